@@ -1,0 +1,201 @@
+#pragma once
+
+// The 100 ms automation cycle and the run states around it: Start, Stop,
+// Pause, hand switching and the web relay requests. Everything here runs on
+// the main thread; the web server only touches the WebExchange.
+
+#include "boards/board_session.h"
+#include "boards/relay_output_driver.h"
+#include "boards/tick_source.h"
+#include "engine/clock.h"
+#include "engine/condition_logic.h"
+#include "engine/condition_table.h"
+#include "engine/relay_object.h"
+#include "engine/sensor_side.h"
+#include "engine/timer_state.h"
+#include "engine/web_exchange.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace ha {
+
+enum class ApplicationMode { SensorsOnly, RelaysOnly, Both };
+
+enum class ClickSetting {
+    OnOffWithCtrl,     // "ON-OFF relays(on click)": Ctrl+click toggles
+    DragWithCtrl,      // "Drag relays(On-OFF on click with no CTRL key)": plain click toggles
+};
+
+struct EngineSettings {
+    ApplicationMode mode = ApplicationMode::RelaysOnly;
+    int sensorIntervalSeconds = 5; // seInterval, 1..86400
+    bool autoStart = false;        // "Start communication with hardware automatically"
+    ClickSetting click = ClickSetting::DragWithCtrl;
+};
+
+// Text and colour of the board status label (lbreleji).
+struct BoardStatusLabel {
+    QString text;
+    std::uint32_t color = colors::black;
+};
+
+class AutomationEngine : public QObject {
+    Q_OBJECT
+public:
+    AutomationEngine(RelayOutputDriver& driver, BoardSession& boards, Clock& clock,
+                     QObject* parent = nullptr);
+    ~AutomationEngine() override;
+
+    // Wiring
+    void setConditionLogic(std::unique_ptr<ConditionLogic> logic);
+    void setSensorSide(SensorSide* sensors) { sensors_ = sensors; }
+    void setDeviceDefinitions(DeviceDefinitionLookup lookup) { definitions_ = std::move(lookup); }
+    // Loads every condition of the current program into the table (and the
+    // relays' functions and timer texts); called at the end of CreateRelays.
+    void setConditionLoader(std::function<void(AutomationEngine&)> loader) { loader_ = std::move(loader); }
+    // Appends a line to the error log file; the engine also keeps ErrorList.
+    void setErrorLogWriter(std::function<void(const QStringList&)> writer) { logWriter_ = std::move(writer); }
+    // Period of the tick source (100 ms; tests may start none and call onTick).
+    void setTickPeriod(std::chrono::milliseconds period) { tickPeriod_ = period; }
+    void setStartTickSource(bool start) { startTickSource_ = start; }
+
+    EngineSettings& settings() { return settings_; }
+
+    // Run state
+    void acStartExecute();
+    void acStopExecute();
+    void acpauseExecute();       // toggles "Include conditions" and says so in panel 1
+    void toggleIncludeConditions(); // the menu item itself: no panel text
+    bool isRunning() const { return running_; }   // resumetimer enabled
+    bool includeConditions() const { return includeConditions_; }
+    bool acStartEnabled() const { return !running_; }
+    bool acStopEnabled() const { return running_; }
+    bool acpauseEnabled() const { return running_; }
+
+    // The tick (message 1029): source ID and the counter it carries.
+    void onTick(std::uint32_t sourceId, std::uint32_t counter);
+    std::uint32_t currentTickSourceId() const { return tickSource_ ? tickSource_->id() : 0; }
+    std::uint32_t ThreadStart() const { return threadStart_; }
+
+    // Hand switching
+    bool toggleRelay(int relayNumber);        // click, double-click, "ON-OFF"
+    void relayClicked(int relayNumber, bool ctrlHeld);
+    void SverelejiON1Click();                 // "All relays ON"
+    void SvirelejiOFF1Click();                // "All relays OFF"
+    bool mnresetClick(int relayNumber);       // "Reset Delay Timer"
+    void timerwebclickTimer();                // 200 ms after a web toggle
+
+    // Relays
+    void CreateRelays(int relayCount);
+    RelayObject* relay(int number);
+    const RelayObject* relay(int number) const;
+    RelayObject* relayByName(const QString& name); // "Relay" + number
+    int relayCount() const { return FNumberOfRelays; }
+    void notifyRelayChanged(int number) { emit relayChanged(number); }
+
+    // Model
+    ConditionTable& table() { return table_; }
+    TimerStates& timers() { return timers_; }
+    RelayTimerState& timer(int relay);
+    WebExchange& web() { return web_; }
+    BoardSession& boards() { return boards_; }
+    RelayOutputDriver& driver() { return driver_; }
+    Clock& clock() { return clock_; }
+
+    // Context of the relay being evaluated (for the condition logic)
+    const QString& FContactmode() const { return contactMode_; }
+    bool FOnWeekly = false;
+    QString pendingWebRequest() const { return tickRequest_; } // this tick's snapshot of FSelectRelay
+    void answerWebRequest(const QString& relayName, bool statusOn, const QString& statusString);
+    void GetrelayStatustoJson(const QString& text) { web_.setRelayResponse(text); }
+
+    // Flags and texts
+    bool FSensorError = false;
+    bool FBoardError = false;
+    int FTempEdit = 0;
+    int FNumberOfAssignedRelays = 0;
+    std::uint32_t FBrojUredjaja = 0;
+    bool restarterEnabled() const { return restarterEnabled_; }
+    QString statusPanel(int index) const { return panels_.at(index); }
+    BoardStatusLabel boardStatus() const { return boardStatus_; }
+    const QStringList& ErrorList() const { return errorList_; }
+    bool relayHintVisible() const { return relayHint_; } // "relaylabela"
+    QString relayHintText() const;
+
+    // Logs "date time" + text and saves the log.
+    void logError(const QString& text);
+    static QString logTimestamp(const QDateTime& when);
+
+signals:
+    void relayChanged(int number);
+    void relaysRecreated();
+    void runStateChanged();
+    void statusPanelChanged(int index, const QString& text);
+    void boardStatusChanged();
+    void errorLogged(const QString& line);
+    void relayHintChanged();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    void setPanel(int index, const QString& text);
+    void setBoardStatus(const QString& text, std::uint32_t color);
+    void startSensors();
+    void stopSensors();
+    bool openBoards();
+    void shutdownBoards();
+    void primeTimers();
+    void runConditions();
+    void relayPass();
+    void statusPassAndSnapshot();
+    void reportRelayError(const QString& message);
+    void flushRepeatedErrors();
+    void setRelayStatus(RelayObject& relay, bool on);
+    void toggleHand(RelayObject& relay);
+    int relayNumberOfCell(int row) const; // cell 1 as a relay number, 0 when none
+
+    RelayOutputDriver& driver_;
+    BoardSession& boards_;
+    Clock& clock_;
+    std::unique_ptr<ConditionLogic> logic_;
+    SensorSide* sensors_ = nullptr;
+    DeviceDefinitionLookup definitions_;
+    std::function<void(AutomationEngine&)> loader_;
+    std::function<void(const QStringList&)> logWriter_;
+    std::chrono::milliseconds tickPeriod_{100};
+    bool startTickSource_ = true;
+
+    EngineSettings settings_;
+    ConditionTable table_;
+    TimerStates timers_{};
+    std::array<std::unique_ptr<RelayObject>, kConditionRows> relays_{};
+    WebExchange web_;
+    std::unique_ptr<TickSource> tickSource_;
+
+    int FNumberOfRelays = 0;
+    bool running_ = false;
+    bool includeConditions_ = true;
+    bool restarterEnabled_ = false;
+    bool relayHint_ = false;
+    std::uint32_t threadStart_ = 0;
+    QString contactMode_;
+    QString tickRequest_;
+    QString FCurrentRelay;
+    QDateTime FStartTime;
+    std::array<QString, 4> panels_;
+    BoardStatusLabel boardStatus_;
+    QStringList errorList_;
+    QString lastRelayError_;
+    int repeatedRelayErrors_ = 0;
+    QTimer webClickTimer_;
+};
+
+} // namespace ha

@@ -1,0 +1,17 @@
+#include "platform/d2xx.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ha::d2xx {
+
+void copyToListBuffer(const char* text, std::size_t length, void* buffer, std::size_t bufferSize)
+{
+    if (!buffer || bufferSize == 0)
+        return;
+    const std::size_t n = std::min(length, bufferSize - 1);
+    std::memcpy(buffer, text, n);
+    static_cast<char*>(buffer)[n] = '\0';
+}
+
+} // namespace ha::d2xx
