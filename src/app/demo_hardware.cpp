@@ -1,0 +1,38 @@
+#include "app/demo_hardware.h"
+
+namespace ha {
+
+std::vector<d2xx::SimulatedBoardSpec> demoBoards()
+{
+    return {
+        {kDemoBoard8Serial, "FT245R USB FIFO (simulated 8 relays)", 0, true, true},
+        {kDemoBoard4Serial, "FT245R USB FIFO (simulated 4 relays)", 0, true, true},
+    };
+}
+
+DeviceDefinitionLookup demoDefinitions()
+{
+    return [](const QString& serial) -> std::optional<TFTDIinterface> {
+        TFTDIinterface d(serial);
+        d.FTDIInterfaceType = TFTDI_InterfaceType::fiRelayBoard;
+        if (serial == QLatin1String(kDemoBoard8Serial)) {
+            d.setRelayBoard(TRelayboard::rb8);
+            d.FirstRelay = 1;
+            d.LastRelay = 8;
+            d.ContactModes = TContactModes::cmNormal;
+            d.RelayboardDescription = QStringLiteral("8 channel relay board");
+        } else if (serial == QLatin1String(kDemoBoard4Serial)) {
+            d.setRelayBoard(TRelayboard::rb4);
+            d.FirstRelay = 9;
+            d.LastRelay = 12;
+            d.ContactModes = TContactModes::cmFirstFour;
+            d.RelayboardDescription = QStringLiteral("4 channel relay board");
+        } else {
+            return std::nullopt;
+        }
+        d.ContactMode = contactModeName(d.ContactModes).toString();
+        return d;
+    };
+}
+
+} // namespace ha

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QTextStream>
+
+namespace ha {
+
+class AutomationEngine;
+
+// Runs the controller without windows: every state change goes to stdout.
+class HeadlessRunner : public QObject {
+    Q_OBJECT
+public:
+    HeadlessRunner(AutomationEngine& engine, QTextStream& out, QObject* parent = nullptr);
+
+private:
+    void printRelay(int number);
+    void print(const QString& line);
+
+    AutomationEngine& engine_;
+    QTextStream& out_;
+};
+
+} // namespace ha

@@ -1,0 +1,135 @@
+// Home automation controller: relays on FTDI boards, 1-Wire temperatures,
+// conditions evaluated ten times a second.
+
+#include "app/headless_runner.h"
+#include "app/main_window.h"
+#include "app/runtime.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#if __has_include("expr/expression_cli.h")
+#include "expr/expression_cli.h"
+#define HA_HAVE_EXPR_CLI 1
+#endif
+
+namespace {
+
+bool hasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return true; // the caller chose a platform (offscreen included)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+struct Options {
+    ha::RuntimeOptions runtime;
+    bool headless = false;
+    int quitAfterMs = 0;
+};
+
+void addOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Home automation controller"));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("demo"), QStringLiteral("Run on simulated relay boards and sensors.")},
+        {QStringLiteral("real"), QStringLiteral("Use real FTDI boards only, even when none is attached.")},
+        {QStringLiteral("headless"), QStringLiteral("Run without windows, logging state changes to stdout.")},
+        {QStringLiteral("start"), QStringLiteral("Start the automation at once.")},
+        {QStringLiteral("mode"), QStringLiteral("Application mode: relays, sensors or both."), QStringLiteral("mode"),
+         QStringLiteral("relays")},
+        {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
+        {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
+    });
+}
+
+Options readOptions(const QCommandLineParser& parser)
+{
+    Options o;
+    if (parser.isSet(QStringLiteral("demo")))
+        o.runtime.hardware = ha::HardwareChoice::Simulated;
+    else if (parser.isSet(QStringLiteral("real")))
+        o.runtime.hardware = ha::HardwareChoice::Real;
+    if (parser.isSet(QStringLiteral("data-dir")))
+        o.runtime.root = parser.value(QStringLiteral("data-dir"));
+    const QString mode = parser.value(QStringLiteral("mode"));
+    o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
+        : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
+                                                      : ha::ApplicationMode::RelaysOnly;
+    o.runtime.autoStart = parser.isSet(QStringLiteral("start"));
+    o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
+    o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
+    return o;
+}
+
+int runEval(int argc, char** argv)
+{
+#ifdef HA_HAVE_EXPR_CLI
+    std::vector<std::string> args;
+    bool after = false;
+    for (int i = 1; i < argc; ++i) {
+        if (after)
+            args.emplace_back(argv[i]);
+        else if (std::string(argv[i]) == "--eval")
+            after = true;
+    }
+    return ha::expr::runCli(args, std::cin, std::cout);
+#else
+    std::fprintf(stderr, "expression evaluation is not built in\n");
+    return 2;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--eval")
+            return runEval(argc, argv);
+
+    // Decide before creating the application whether there is a screen.
+    bool headless = !hasDisplay();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--headless")
+            headless = true;
+
+    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
+                                                     : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("home-automation"));
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(*app);
+    Options options = readOptions(parser);
+    options.headless = headless || options.headless;
+
+    ha::Runtime runtime(options.runtime);
+    QTextStream out(stdout);
+    if (!runtime.startupNote().isEmpty())
+        out << runtime.startupNote() << Qt::endl;
+
+    std::unique_ptr<ha::HeadlessRunner> runner;
+    std::unique_ptr<ha::MainWindow> window;
+    if (options.headless) {
+        runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), out);
+    } else {
+        window = std::make_unique<ha::MainWindow>(runtime.engine());
+        window->show();
+    }
+    // Headless there is nobody to press Start: run at once.
+    if (options.runtime.autoStart || options.headless)
+        QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
+    if (options.quitAfterMs > 0)
+        QTimer::singleShot(options.quitAfterMs, app.get(), &QCoreApplication::quit);
+    return app->exec();
+}

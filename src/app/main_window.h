@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+namespace ha {
+
+class AutomationEngine;
+class RelayWidget;
+
+// The main window: relay objects in the relay area, the Start/Stop/Pause
+// actions, the relay menus and the four status bar panels.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AutomationEngine& engine, QWidget* parent = nullptr);
+
+    QAction* acStart() const { return acStart_; }
+    QAction* acStop() const { return acStop_; }
+    QAction* acpause() const { return acpause_; }
+    QAction* includeConditionsAction() const { return mnUkljuciuslove_; }
+    QAction* allOnAction() const { return allOn_; }
+    QAction* allOffAction() const { return allOff_; }
+    RelayWidget* relayWidget(int number) const;
+    QString statusPanelText(int index) const;
+    QString boardStatusText() const;
+    QWidget* relayArea() const;
+    // Asked before Stop from the toolbar while relays are shown; tests answer it.
+    void setConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
+    QMenu* settingsMenu() const { return settingsMenu_; }
+
+    static QString stopQuestion();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildStatusBar();
+    void rebuildRelays();
+    void refreshRelay(int number);
+    void refreshActions();
+    void refreshHint();
+    void showRelayMenu(int number, const QPoint& globalPos);
+    void stopFromToolbar();
+
+    AutomationEngine& engine_;
+    QAction* acStart_ = nullptr;
+    QAction* acStop_ = nullptr;
+    QAction* acStopToolbar_ = nullptr;
+    QAction* acpause_ = nullptr;
+    QAction* mnUkljuciuslove_ = nullptr;
+    QAction* allOn_ = nullptr;
+    QAction* allOff_ = nullptr;
+    QMenu* settingsMenu_ = nullptr;
+    QScrollArea* SB_ = nullptr;
+    QWidget* relayContainer_ = nullptr;
+    QLabel* lbreleji_ = nullptr;
+    QLabel* relaylabela_ = nullptr;
+    QLabel* panels_[4] = {};
+    std::map<int, RelayWidget*> relayWidgets_;
+    std::function<bool(const QString&)> confirm_;
+};
+
+} // namespace ha

@@ -1,0 +1,72 @@
+#include "app/runtime.h"
+
+#include "app/demo_hardware.h"
+#include "boards/ft_status.h"
+#include "platform/d2xx_libftdi.h"
+
+#include <QSaveFile>
+
+namespace ha {
+
+namespace {
+
+// The whole error log, rewritten after every entry.
+void writeErrorLog(const QString& path, const QStringList& lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const QString& line : lines) {
+        file.write(line.toUtf8());
+        file.write("\r\n");
+    }
+    file.commit();
+}
+
+} // namespace
+
+Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
+{
+    QString error;
+    if (!paths_.ensureFolders(&error))
+        startupNote_ = error;
+
+    HardwareChoice choice = options.hardware;
+    if (choice == HardwareChoice::Auto) {
+        auto real = std::make_unique<d2xx::LibftdiD2xx>();
+        std::uint32_t count = 0;
+        if (GetFTDeviceCount(*real, &count) == d2xx::FT_OK && count > 0) {
+            d2xx_ = std::move(real);
+            choice = HardwareChoice::Real;
+        } else {
+            choice = HardwareChoice::Simulated;
+            startupNote_ = QStringLiteral("No FTDI device attached: running on simulated relay boards");
+        }
+    } else if (choice == HardwareChoice::Real) {
+        d2xx_ = std::make_unique<d2xx::LibftdiD2xx>();
+    }
+    if (choice == HardwareChoice::Simulated) {
+        auto sim = std::make_unique<d2xx::SimulatedD2xx>(demoBoards());
+        simulated_ = sim.get();
+        d2xx_ = std::move(sim);
+    }
+
+    driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
+    session_ = std::make_unique<BoardSession>(*driver_);
+    engine_ = std::make_unique<AutomationEngine>(*driver_, *session_, clock_);
+    engine_->settings().mode = options.mode;
+    engine_->settings().autoStart = options.autoStart;
+    if (simulated_)
+        engine_->setDeviceDefinitions(demoDefinitions());
+    const QString logPath = paths_.errorLog();
+    engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
+    driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
+}
+
+Runtime::~Runtime()
+{
+    if (engine_ && engine_->isRunning())
+        engine_->acStopExecute();
+}
+
+} // namespace ha

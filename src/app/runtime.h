@@ -1,0 +1,52 @@
+#pragma once
+
+// Everything the controller runs on, GUI or not: the boards' back-end, the
+// driver, the device list, the clock and the engine.
+
+#include "app/app_paths.h"
+#include "boards/board_session.h"
+#include "boards/relay_output_driver.h"
+#include "engine/automation_engine.h"
+#include "engine/clock.h"
+#include "platform/d2xx_sim.h"
+
+#include <memory>
+
+namespace ha {
+
+enum class HardwareChoice {
+    Auto,      // real boards when any FTDI chip is attached, else simulated
+    Real,
+    Simulated, // the demo installation
+};
+
+struct RuntimeOptions {
+    HardwareChoice hardware = HardwareChoice::Auto;
+    QString root = AppPaths::defaultRoot();
+    ApplicationMode mode = ApplicationMode::RelaysOnly;
+    bool autoStart = false;
+};
+
+class Runtime {
+public:
+    explicit Runtime(const RuntimeOptions& options);
+    ~Runtime();
+
+    AutomationEngine& engine() { return *engine_; }
+    const AppPaths& paths() const { return paths_; }
+    bool simulatedBoards() const { return simulated_ != nullptr; }
+    d2xx::SimulatedD2xx* simulated() { return simulated_; }
+    QString startupNote() const { return startupNote_; }
+
+private:
+    AppPaths paths_;
+    std::unique_ptr<d2xx::D2xx> d2xx_;
+    d2xx::SimulatedD2xx* simulated_ = nullptr;
+    std::unique_ptr<RelayOutputDriver> driver_;
+    std::unique_ptr<BoardSession> session_;
+    SystemClock clock_;
+    std::unique_ptr<AutomationEngine> engine_;
+    QString startupNote_;
+};
+
+} // namespace ha
