@@ -1,0 +1,268 @@
+#include "expr/expression_parser.h"
+
+#include "expr/expr_math.h"
+#include "expr/expr_number.h"
+#include "expr/expr_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace ha::expr {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Replacing is only safe between words used the same way by compiled
+// records: through a value address or a routine, as a number or a string.
+bool sameKind(TExprWord* a, TExprWord* b)
+{
+    return (a->AsPointer() != nullptr) == (b->AsPointer() != nullptr)
+           && (a->VarType() == TVarType::vtString) == (b->VarType() == TVarType::vtString);
+}
+
+}  // namespace
+
+TExpressionParser::TExpressionParser(char decimalSeparator)
+    : TExpressionParser(decimalSeparator, decimalSeparator == ',' ? ';' : ',')
+{
+}
+
+TExpressionParser::TExpressionParser(char decimalSeparator, char argSeparator)
+{
+    if ((decimalSeparator != '.' && decimalSeparator != ',') || (argSeparator != ',' && argSeparator != ';')
+        || argSeparator == decimalSeparator)
+        throw std::invalid_argument("Unsupported decimal or argument separator");
+    seps_ = Separators{decimalSeparator, argSeparator, '$'};
+    defineStandardWords(words_, argSeparator);
+}
+
+TExpressionParser::~TExpressionParser() = default;
+
+int TExpressionParser::AddExpression(std::string_view AnExpression)
+{
+    if (AnExpression.empty()) {
+        currentIndex_ = -1;
+        currentRec_ = nullptr;
+        return -1;
+    }
+    const std::uint64_t hash = text::hashIgnoreCase(AnExpression);
+    int index = index_.find(AnExpression, hash, entries_);
+    if (index < 0) {
+        CompiledEntry entry = compileExpression(AnExpression, words_, seps_, Optimize);
+        entries_.push_back(std::move(entry));
+        index = static_cast<int>(entries_.size()) - 1;
+        index_.insert(hash, index);
+    }
+    currentIndex_ = index;
+    currentRec_ = entries_[static_cast<std::size_t>(index)].Chain.data();
+    return index;
+}
+
+double TExpressionParser::Evaluate(std::string_view AnExpression)
+{
+    const int index = AddExpression(AnExpression);
+    return index < 0 ? kNaN : GetResults(index);
+}
+
+double TExpressionParser::EvaluateCurrent()
+{
+    if (currentIndex_ < 0)
+        return kNaN;
+    return run(entries_[static_cast<std::size_t>(currentIndex_)]);
+}
+
+const CompiledEntry& TExpressionParser::entryAt(int AIndex) const
+{
+    if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= entries_.size())
+        throw EParserException(listIndexError(AIndex));
+    return entries_[static_cast<std::size_t>(AIndex)];
+}
+
+double TExpressionParser::run(const CompiledEntry& entry)
+{
+    // Records are mutable run state; the entry is only const for lookup.
+    auto& chain = const_cast<std::vector<TExpressionRec>&>(entry.Chain);
+    for (TExpressionRec& rec : chain)
+        rec.Oper(rec);
+    return chain.back().Res;
+}
+
+double TExpressionParser::GetResults(int AIndex)
+{
+    if (AIndex < 0)
+        return kNaN;
+    const CompiledEntry& entry = entryAt(AIndex);
+    currentIndex_ = AIndex;
+    currentRec_ = entry.Chain.data();
+    return run(entry);
+}
+
+bool TExpressionParser::GetAsBoolean(int AIndex)
+{
+    if (AIndex < 0)
+        throw EParserException(msg::kNotBoolean);
+    const double result = GetResults(AIndex);
+    if (!entries_[static_cast<std::size_t>(AIndex)].IsBoolean)
+        throw EParserException(msg::kNotBoolean);
+    return !(result > -0.1 && result < 0.1);
+}
+
+std::string TExpressionParser::GetAsString(int AIndex)
+{
+    const double result = GetResults(AIndex);
+    if (AIndex >= 0 && entries_[static_cast<std::size_t>(AIndex)].IsBoolean) {
+        if (result > -0.1 && result < 0.1)
+            return "False";
+        if (result > 0.9 && result < 1.1)
+            return "True";
+    }
+    return formatG10(result, seps_.decimal);
+}
+
+std::string TExpressionParser::GetAsHexadecimal(int AIndex)
+{
+    const auto value = static_cast<std::uint64_t>(RoundToInt64(GetResults(AIndex)));
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(value));
+    return std::string(1, seps_.hex) + buf;
+}
+
+const std::string& TExpressionParser::GetExpression(int AIndex) const { return entryAt(AIndex).Text; }
+
+int TExpressionParser::GetExprSize(int AIndex) const
+{
+    if (AIndex < 0)
+        return 0;
+    int size = 0;
+    for (const TExpressionRec& rec : entryAt(AIndex).Chain) {
+        if (!rec.ExprWord->isVariable())
+            ++size;
+    }
+    return size;
+}
+
+void TExpressionParser::ClearExpressions()
+{
+    entries_.clear();
+    index_.clear();
+    currentIndex_ = -1;
+    currentRec_ = nullptr;
+}
+
+std::size_t TExpressionParser::ConstantCount() const
+{
+    std::size_t n = 0;
+    for (const CompiledEntry& e : entries_)
+        n += e.Constants.size();
+    return n;
+}
+
+void TExpressionParser::DefineVariable(std::string_view AVarName, double* AValue)
+{
+    if (!AValue)
+        throw std::invalid_argument("DefineVariable needs a value address");
+    replaceWord(AVarName, std::make_unique<TDoubleVariable>(AVarName, AValue));
+}
+
+void TExpressionParser::DefineStringVariable(std::string_view AVarName, std::string* AValue)
+{
+    if (!AValue)
+        throw std::invalid_argument("DefineStringVariable needs a value address");
+    replaceWord(AVarName, std::make_unique<TStringVariable>(AVarName, AValue));
+}
+
+void TExpressionParser::DefineFunction(std::string_view AFunctName, TDoubleFunc AFuncAddress, int NArguments)
+{
+    if (!AFuncAddress)
+        throw std::invalid_argument("DefineFunction needs a routine");
+    replaceWord(AFunctName, std::make_unique<TFunction>(AFunctName, AFuncAddress, NArguments));
+}
+
+void TExpressionParser::ReplaceFunction(std::string_view OldName, std::unique_ptr<TExprWord> AFunction)
+{
+    if (!AFunction)
+        throw std::invalid_argument("ReplaceFunction needs a word");
+    replaceWord(OldName, std::move(AFunction));
+}
+
+bool TExpressionParser::isUsed(TExprWord* word) const
+{
+    double* value = word->AsPointer();
+    for (const CompiledEntry& e : entries_) {
+        for (const TExpressionRec& rec : e.Chain) {
+            if (rec.ExprWord == word)
+                return true;
+            for (double* arg : rec.Args) {
+                if (value && arg == value)
+                    return true;
+            }
+        }
+        for (const auto& c : e.Constants) {
+            if (const auto* s = dynamic_cast<const TLogicalStringOper*>(c.get()); s && (s->Left == word || s->Right == word))
+                return true;
+        }
+    }
+    return false;
+}
+
+void TExpressionParser::redirect(TExprWord* from, TExprWord* to)
+{
+    double* oldValue = from->AsPointer();
+    double* newValue = to->AsPointer();
+    for (CompiledEntry& e : entries_) {
+        for (TExpressionRec& rec : e.Chain) {
+            if (rec.ExprWord == from) {
+                rec.ExprWord = to;
+                rec.Oper = to->DoubleFunc;
+            }
+            for (double*& arg : rec.Args) {
+                if (oldValue && arg == oldValue)
+                    arg = newValue;
+            }
+        }
+        for (auto& c : e.Constants) {
+            if (auto* s = dynamic_cast<TLogicalStringOper*>(c.get())) {
+                if (s->Left == from)
+                    s->Left = to;
+                if (s->Right == from)
+                    s->Right = to;
+            }
+        }
+        e.IsBoolean = e.Chain.back().ExprWord->VarType() == TVarType::vtBoolean;
+    }
+}
+
+void TExpressionParser::replaceWord(std::string_view oldName, std::unique_ptr<TExprWord> word)
+{
+    TExprWord* old = words_.Find(oldName);
+    TExprWord* clash = text::equalsIgnoreCase(oldName, word->Name) ? nullptr : words_.Find(word->Name);
+    for (TExprWord* w : {old, clash}) {
+        if (!w)
+            continue;
+        if (w->NFunctionArg() != word->NFunctionArg())
+            throw EParserException(msg::kCannotReplace);
+        if (!sameKind(w, word.get()) && isUsed(w))
+            throw EParserException(msg::kCannotReplaceKind);
+    }
+    for (TExprWord* w : {old, clash}) {
+        if (!w)
+            continue;
+        redirect(w, word.get());
+        const std::string name = w->Name;
+        words_.Remove(name);
+    }
+    words_.Add(std::move(word));
+}
+
+void TExpressionParser::GetGeneratedVars(std::vector<TGeneratedVariable*>& AList) const
+{
+    for (std::size_t i = 0; i < words_.Count(); ++i) {
+        if (auto* g = dynamic_cast<TGeneratedVariable*>(words_.At(i)))
+            AList.push_back(g);
+    }
+}
+
+}  // namespace ha::expr

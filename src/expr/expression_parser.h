@@ -1,0 +1,90 @@
+#pragma once
+
+// The expression evaluator: compiles texts such as "1 AND (0 OR NOT 1)" once,
+// keeps them in a cache keyed by the text (case-insensitive) and evaluates
+// cached entries to doubles. Every switching decision goes through it, ten
+// times a second per relay, so a repeated text costs one hash lookup and a
+// folded constant a single record; evaluation allocates nothing.
+//
+// Errors are exceptions derived from std::runtime_error: EParserException
+// (syntax and usage), EMathError (division by zero, invalid operation,
+// overflow) and EConvertError (malformed numbers). A failed compile leaves
+// the parser exactly as it was.
+
+#include "expr/expr_cache_index.h"
+#include "expr/expr_compiler.h"
+#include "expr/expr_errors.h"
+#include "expr/expr_list.h"
+#include "expr/expr_word.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ha::expr {
+
+class TExpressionParser {
+public:
+    // The argument separator is ";" when the decimal separator is ",", else ",".
+    explicit TExpressionParser(char decimalSeparator = '.');
+    TExpressionParser(char decimalSeparator, char argSeparator);
+    ~TExpressionParser();
+    TExpressionParser(const TExpressionParser&) = delete;
+    TExpressionParser& operator=(const TExpressionParser&) = delete;
+
+    // Index of the text's cache entry, compiling it first when new; -1 for an
+    // empty text. Makes the entry current.
+    int AddExpression(std::string_view AnExpression);
+    // AddExpression, then runs the entry; NaN for an empty text.
+    double Evaluate(std::string_view AnExpression);
+    double EvaluateCurrent();
+    // Makes entry AIndex current and runs it; NaN for a negative index.
+    double GetResults(int AIndex);
+    // Throws "Expression is not boolean" for a numeric entry.
+    bool GetAsBoolean(int AIndex);
+    // "True"/"False" for a boolean 1/0, else the value as "%.10g".
+    std::string GetAsString(int AIndex);
+    std::string GetAsHexadecimal(int AIndex);
+    const std::string& GetExpression(int AIndex) const;
+    // Records of the entry's chain that are not plain variables/constants.
+    int GetExprSize(int AIndex) const;
+    void ClearExpressions();
+
+    // Define or replace words. Compiled entries using a replaced word are
+    // redirected to the new one.
+    void DefineVariable(std::string_view AVarName, double* AValue);
+    void DefineStringVariable(std::string_view AVarName, std::string* AValue);
+    void DefineFunction(std::string_view AFunctName, TDoubleFunc AFuncAddress, int NArguments);
+    void ReplaceFunction(std::string_view OldName, std::unique_ptr<TExprWord> AFunction);
+    void GetGeneratedVars(std::vector<TGeneratedVariable*>& AList) const;
+
+    char HexChar() const { return seps_.hex; }
+    char ArgSeparator() const { return seps_.argument; }
+    char DecimalSeparator() const { return seps_.decimal; }
+    int CurrentIndex() const { return currentIndex_; }
+    const TExpressionRec* CurrentRec() const { return currentRec_; }
+    int ExpressionCount() const { return static_cast<int>(entries_.size()); }
+    const TExpressList& WordsList() const { return words_; }
+    // Constants owned by compiled entries (numbers, strings, folded values).
+    std::size_t ConstantCount() const;
+
+    // Constant folding at compile time.
+    bool Optimize = true;
+
+private:
+    const CompiledEntry& entryAt(int AIndex) const;
+    double run(const CompiledEntry& entry);
+    void replaceWord(std::string_view oldName, std::unique_ptr<TExprWord> word);
+    bool isUsed(TExprWord* word) const;
+    void redirect(TExprWord* from, TExprWord* to);
+
+    Separators seps_;
+    TExpressList words_;
+    std::vector<CompiledEntry> entries_;
+    ExpressionIndex index_;
+    int currentIndex_ = -1;
+    const TExpressionRec* currentRec_ = nullptr;
+};
+
+}  // namespace ha::expr
