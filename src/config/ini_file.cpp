@@ -121,6 +121,7 @@ void IniFile::parse(const QByteArray& bytes)
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast(); // the break after the last line starts no new line
+    report_.lineCount = static_cast<int>(lines.size());
 
     auto noteProblem = [this](int lineNumber) {
         if (report_.firstProblemLine == 0)

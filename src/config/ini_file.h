@@ -29,6 +29,7 @@ struct IniParseReport {
     int keyLinesOutsideSections = 0;
     int firstProblemLine = 0;      // 1-based line of the first malformed or outside line, 0 when none
     bool endsWithLineBreak = true; // false when the last line was cut off (or hand-written so)
+    int lineCount = 0;
 };
 
 using IniKeyValues = QList<QPair<QString, QString>>;

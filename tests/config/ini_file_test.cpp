@@ -146,6 +146,7 @@ TEST(IniFile, ParseReportFlagsTextThatIsNotIni)
     IniFile cut;
     cut.parse("[a]\r\nk=v");
     EXPECT_FALSE(cut.parseReport().endsWithLineBreak);
+    EXPECT_EQ(cut.parseReport().lineCount, 2);
 }
 
 struct RefusedCase {

@@ -1,0 +1,297 @@
+#include "engine/program_file.h"
+#include "engine/program_file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace ha;
+
+namespace {
+
+const QString kDeg = QString::fromUtf8("\xC2\xB0");
+
+ConditionRow thermostatRow(int relay)
+{
+    ConditionRow row{};
+    row[0] = "0";
+    row[1] = QString::number(relay);
+    row[2] = "0";
+    row[3] = "1";
+    row[12] = "10";
+    row[13] = "ID28A2B3C4D5E6F701";
+    row[14] = "21.0";
+    row[15] = "20.0";
+    row[29] = "0";
+    row[39] = QStringLiteral("Relay%1 (Heater)").arg(relay);
+    row[40] = "Turn OFF Relay3 (Heater) if Living is > 21.0" + kDeg + "C\r\nTurn ON Relay3 (Heater) if Living is <= 20.0"
+              + kDeg + "C, again";
+    return row;
+}
+
+// A file as the old program wrote it: CRLF, Windows-1252 degree sign, every key of the row.
+QByteArray legacySection(int relay, const QByteArray& description)
+{
+    QByteArray text = "[" + QByteArray::number(relay) + "]\r\n";
+    for (int cell = 0; cell < kConditionCells; ++cell) {
+        QByteArray value;
+        if (cell == 1)
+            value = QByteArray::number(relay);
+        else if (cell == 3)
+            value = "1";
+        else if (cell == 40)
+            value = description;
+        text += QByteArray::number(cell) + "=" + value + "\r\n";
+    }
+    return text + "\r\n";
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ProgramFile, RowRoundTripsThroughTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.prg");
+    IniFile ini(path);
+    const ConditionRow row = thermostatRow(3);
+    ASSERT_TRUE(putProgramRow(ini, 3, row));
+    ASSERT_TRUE(ini.save());
+
+    const ProgramReadResult read = readProgramFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.rows[0].relay, 3);
+    ConditionRow expected = row;
+    expected[40] = "Turn OFF Relay3 (Heater) if Living is > 21.0" + kDeg + "C, Turn ON Relay3 (Heater) if Living is <= 20.0"
+                   + kDeg + "C, again";
+    EXPECT_EQ(read.rows[0].cells, expected);
+    EXPECT_TRUE(read.log.isEmpty());
+}
+
+TEST(ProgramFile, WritesAll151KeysInOrderEmptyOnesIncluded)
+{
+    IniFile ini;
+    ASSERT_TRUE(putProgramRow(ini, 7, thermostatRow(7)));
+    const QStringList keys = ini.readSection("7");
+    ASSERT_EQ(keys.size(), kConditionCells);
+    for (int cell = 0; cell < kConditionCells; ++cell)
+        EXPECT_EQ(keys[cell], QString::number(cell));
+    EXPECT_TRUE(ini.toBytes().contains("\r\n26=\r\n"));
+}
+
+TEST(ProgramFile, ReadsAFileInTheOldProgramsConventions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.prg");
+    writeBytes(path, legacySection(4, "Turn ON Relay4 (Pump) if (Collector < 90.0\xB0" "C), Turn OFF Relay4 (Pump) if x")
+                         + legacySection(9, "plain"));
+
+    const ProgramReadResult read = readProgramFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 2);
+    EXPECT_EQ(read.rows[0].cells[40],
+              "Turn ON Relay4 (Pump) if (Collector < 90.0" + kDeg + "C), Turn OFF Relay4 (Pump) if x");
+    EXPECT_EQ(read.rows[1].relay, 9);
+}
+
+TEST(ProgramFile, TruncatedFileIsRefusedWithAClearError)
+{
+    const QByteArray whole = legacySection(1, "one") + legacySection(2, "two");
+    for (int cut : {40, 600, int(whole.size()) - 30}) {
+        IniFile ini;
+        ini.parse(whole.left(cut));
+        const ProgramReadResult read = readProgramRows(ini);
+        EXPECT_FALSE(read.ok()) << "cut at " << cut;
+        EXPECT_TRUE(read.error.contains("cut off")) << read.error.toStdString();
+        EXPECT_TRUE(read.rows.isEmpty());
+    }
+}
+
+TEST(ProgramFile, GarbageIsRefusedWithAClearError)
+{
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"prose", "Dear diary,\r\ntoday the pump ran.\r\n"},
+        {"keys without a section", "0=0\r\n1=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.parse(c.bytes);
+        const ProgramReadResult read = readProgramRows(ini);
+        EXPECT_FALSE(read.ok()) << c.label;
+        EXPECT_TRUE(read.error.startsWith("The file is not a program file")) << read.error.toStdString();
+    }
+}
+
+TEST(ProgramFile, MissingFileIsAnError)
+{
+    QTemporaryDir dir;
+    const ProgramReadResult read = readProgramFile(dir.filePath("none.prg"));
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.contains("none.prg"));
+}
+
+TEST(ProgramFile, OnlyRelayNumbersAreSectionsOfRows)
+{
+    struct Case {
+        const char* name;
+        int relay;
+    };
+    const Case cases[] = {{"1", 1}, {"96", 96}, {"0", 0}, {"97", 0}, {"-1", 0}, {"05", 0},
+                          {"1e1", 0}, {"abc", 0}, {"", 0}, {" 5", 0}, {"1000", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(relayOfSection(c.name), c.relay) << c.name;
+
+    IniFile ini;
+    ini.parse(legacySection(5, "ok") + "[97]\r\n0=0\r\n[Program]\r\nPath=x\r\n");
+    const ProgramReadResult read = readProgramRows(ini);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.rows[0].relay, 5);
+    ASSERT_EQ(read.log.size(), 2);
+    EXPECT_TRUE(read.log[0].contains("[97]"));
+    EXPECT_TRUE(read.log[1].contains("[Program]"));
+}
+
+TEST(ProgramFile, ForeignKeysAreSkippedAndEmptySectionsAreNoCondition)
+{
+    IniFile ini;
+    ini.parse(legacySection(5, "ok").replace("[5]\r\n", "[5]\r\nnote=hand made\r\n151=x\r\n") + "[6]\r\n");
+    const ProgramReadResult read = readProgramRows(ini);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.log.size(), 2);
+}
+
+TEST(ProgramFile, StoredDescriptionReplacesEveryLineBreak)
+{
+    EXPECT_EQ(storedDescription("a\r\nb\nc\rd"), "a, b, c, d");
+    EXPECT_EQ(storedDescription("Pulse Relay5 (Lamp) ON (00:00:05) OFF (00:00:05), "),
+              "Pulse Relay5 (Lamp) ON (00:00:05) OFF (00:00:05), ");
+}
+
+TEST(ProgramFile, RowsThatCannotBeStoredAreRefused)
+{
+    IniFile ini;
+    ConditionRow row = thermostatRow(2);
+    row[39] = "two\nlines";
+    EXPECT_FALSE(putProgramRow(ini, 2, row).ok);
+    EXPECT_FALSE(putProgramRow(ini, 0, thermostatRow(2)).ok);
+    EXPECT_FALSE(putProgramRow(ini, 97, thermostatRow(2)).ok);
+    EXPECT_TRUE(ini.readSections().isEmpty());
+}
+
+// ---- loader ----
+
+ConditionRow timerRow(int relay, const QString& kind, const QString& step)
+{
+    ConditionRow row{};
+    row[0] = "0";
+    row[1] = QString::number(relay);
+    row[3] = "2";
+    row[12] = step;
+    row[31] = "250";
+    row[39] = QStringLiteral("Relay%1 (Lamp)").arg(relay);
+    row[53] = kind;
+    return row;
+}
+
+TEST(ProgramLoader, EmptiesEveryRowOfTheEarlierProgram)
+{
+    ConditionTable table;
+    table.setCell(50, 3, "0");
+    table.setCell(96, 1, "96");
+    table.setCell(1, 40, "old");
+    loadProgramRows(table, {{2, thermostatRow(2)}});
+    EXPECT_FALSE(table.hasCondition(50));
+    EXPECT_TRUE(table.cell(96, 1).isEmpty());
+    EXPECT_TRUE(table.cell(1, 40).isEmpty());
+    EXPECT_TRUE(table.hasCondition(2));
+}
+
+TEST(ProgramLoader, EmptyThermostatKindBecomesZero)
+{
+    ConditionTable table;
+    ConditionRow row = thermostatRow(3);
+    row[29].clear();
+    loadProgramRows(table, {{3, row}});
+    EXPECT_EQ(table.cell(3, 29), "0");
+    row[29] = "2";
+    loadProgramRows(table, {{3, row}});
+    EXPECT_EQ(table.cell(3, 29), "2");
+}
+
+TEST(ProgramLoader, NonNumericCellsTakeTheirDefaultAndTheLoadGoesOn)
+{
+    ConditionTable table;
+    ConditionRow badStep = timerRow(4, "0", "ten");
+    ConditionRow badType = thermostatRow(5);
+    badType[3] = "x";
+    ConditionRow badKind = thermostatRow(6);
+    badKind[29] = "1,5";
+    const ProgramLoadResult r = loadProgramRows(table, {{4, badStep}, {5, badType}, {6, badKind}, {7, timerRow(7, "3", "1")}});
+
+    EXPECT_EQ(table.cell(4, 12), "10");
+    EXPECT_TRUE(table.cell(5, 3).isEmpty());
+    EXPECT_FALSE(table.hasCondition(5));
+    EXPECT_EQ(table.cell(6, 29), "0");
+    EXPECT_TRUE(table.hasCondition(7));
+    ASSERT_EQ(r.log.size(), 3);
+    EXPECT_TRUE(r.log[0].contains("condition 4, cell 12 \"ten\""));
+    EXPECT_TRUE(r.log[1].contains("condition 5, cell 3 \"x\""));
+    EXPECT_TRUE(r.log[2].contains("condition 6, cell 29 \"1,5\""));
+    ASSERT_EQ(r.relays.size(), 3);
+    EXPECT_EQ(r.relays[0].interval, 10);
+}
+
+TEST(ProgramLoader, ManagerListHasEachNameOnceInFileOrder)
+{
+    ConditionTable table;
+    ConditionRow unnamed = thermostatRow(8);
+    unnamed[39].clear();
+    ConditionRow sameName = thermostatRow(9);
+    sameName[39] = "Relay2 (Heater)";
+    const ProgramLoadResult r =
+        loadProgramRows(table, {{5, thermostatRow(5)}, {2, thermostatRow(2)}, {8, unnamed}, {9, sameName}});
+    const QList<ConditionListItem> expected{{"Relay5 (Heater)", 5}, {"Relay2 (Heater)", 2}};
+    EXPECT_EQ(r.conditions, expected);
+    EXPECT_EQ(r.relays.size(), 4);
+}
+
+TEST(ProgramLoader, RelayAppearanceFollowsTheConditionKind)
+{
+    ConditionTable table;
+    ConditionRow sw = thermostatRow(1);
+    sw[3] = "0";
+    ConditionRow unknownKind = thermostatRow(6);
+    unknownKind[3] = "7";
+    const ProgramLoadResult r = loadProgramRows(
+        table, {{1, sw}, {2, thermostatRow(2)}, {3, timerRow(3, "0", "1")}, {4, timerRow(4, "3", "10")}, {6, unknownKind}});
+    using F = RelayAppearance::Function;
+    const QList<RelayAppearance> expected{
+        {1, F::rtSwitch, "Switch", std::nullopt},
+        {2, F::rtThermostat, "Thermostat", std::nullopt},
+        {3, F::rtTimer, "00:00:00", 1},
+        {4, F::rtTimer, "250msec.", 10},
+    };
+    EXPECT_EQ(r.relays, expected);
+}
+
+TEST(ProgramLoader, ScratchRowHoldsTheLastRowRead)
+{
+    ConditionTable table;
+    loadProgramRows(table, {{2, thermostatRow(2)}, {3, timerRow(3, "0", "1")}});
+    EXPECT_EQ(table.row(0), table.row(3));
+}
+
+} // namespace
