@@ -47,8 +47,18 @@ std::size_t countLinked(const TExpressionRec* rec)
 }  // namespace
 
 TreeBuilder::TreeBuilder(const std::vector<TExprWord*>& tokens, std::string_view text)
-    : tokens_(tokens), text_(text)
+    : tokens_(tokens), match_(tokens.size(), kNone), text_(text)
 {
+    // Matching once up front keeps bracket peeling linear on long texts.
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < tokens_.size(); ++k) {
+        if (isLeft(tokens_[k])) {
+            open.push_back(k);
+        } else if (isRight(tokens_[k]) && !open.empty()) {
+            match_[open.back()] = k;
+            open.pop_back();
+        }
+    }
 }
 
 TExpressionRec* TreeBuilder::newRecord()
@@ -59,16 +69,8 @@ TExpressionRec* TreeBuilder::newRecord()
 
 std::size_t TreeBuilder::matchingBracket(std::size_t open, std::size_t hi) const
 {
-    long depth = 0;
-    for (std::size_t k = open; k < hi; ++k) {
-        if (isLeft(tokens_[k]))
-            ++depth;
-        else if (isRight(tokens_[k]))
-            --depth;
-        if (depth == 0)
-            return k;
-    }
-    return kNone;
+    const std::size_t close = match_[open];
+    return close < hi ? close : kNone;
 }
 
 void TreeBuilder::eraseExtraBrackets(std::size_t& lo, std::size_t& hi) const

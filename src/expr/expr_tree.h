@@ -45,6 +45,7 @@ private:
     void takeWord(TExpressionRec* rec, TExprWord* word) const;
 
     const std::vector<TExprWord*>& tokens_;
+    std::vector<std::size_t> match_;  // closing bracket of each "(", or none
     std::string text_;
     std::vector<std::unique_ptr<TExpressionRec>> arena_;
 };
