@@ -1,0 +1,31 @@
+// Runs the real program headless on simulated boards and reads what it prints.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifndef HA_PROGRAM_PATH
+#error HA_PROGRAM_PATH must name the program under test
+#endif
+
+TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HA_PROGRAM_PATH),
+            {QStringLiteral("--demo"), QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--quit-after"),
+             QStringLiteral("1500")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Relay12): OFF"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Assigned relays: 12"))) << out.toStdString();
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Data")).exists());
+}

@@ -1,0 +1,139 @@
+#include "app/demo_hardware.h"
+#include "app/main_window.h"
+#include "app/relay_widget.h"
+#include "app/runtime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ha;
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename Pred>
+bool waitFor(Pred done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Runtime> runtime;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        RuntimeOptions options;
+        options.hardware = HardwareChoice::Simulated;
+        options.root = dir.path();
+        runtime = std::make_unique<Runtime>(options);
+        window = std::make_unique<MainWindow>(runtime->engine());
+        window->show();
+    }
+
+    std::uint8_t pins(const char* serial) { return *runtime->simulated()->pins(serial); }
+};
+
+TEST_F(MainWindowTest, StartSwitchStopOnSimulatedBoards)
+{
+    EXPECT_TRUE(window->acStart()->isEnabled());
+    EXPECT_FALSE(window->acStop()->isEnabled());
+    EXPECT_FALSE(window->acpause()->isEnabled());
+
+    window->acStart()->trigger();
+    ASSERT_TRUE(runtime->engine().isRunning());
+    EXPECT_FALSE(window->acStart()->isEnabled());
+    EXPECT_TRUE(window->acStop()->isEnabled());
+    EXPECT_TRUE(window->acpause()->isEnabled());
+    EXPECT_EQ(window->statusPanelText(1), QStringLiteral("Assigned relays: 12"));
+    ASSERT_NE(window->relayWidget(12), nullptr);
+    EXPECT_EQ(window->relayWidget(13), nullptr);
+
+    // Light grey until the first tick reads the boards, then blue (off).
+    RelayWidget* r3 = window->relayWidget(3);
+    ASSERT_TRUE(waitFor([&] { return r3->panelColor() == QColor(55, 119, 190); }));
+    EXPECT_EQ(r3->nameText(), QStringLiteral("Relay3"));
+
+    // Double-click switches the relay; the next tick paints it green.
+    QTest::mouseDClick(r3, Qt::LeftButton);
+    EXPECT_NE(pins(kDemoBoard8Serial) & 0x04, 0);
+    ASSERT_TRUE(waitFor([&] { return r3->panelColor() == QColor(0, 128, 0); }));
+
+    // Relay 10 is on the four-relay board in the low pins.
+    runtime->engine().toggleRelay(10);
+    EXPECT_EQ(pins(kDemoBoard4Serial), 0x02);
+
+    window->allOnAction()->trigger();
+    EXPECT_EQ(pins(kDemoBoard8Serial), 0xFF);
+    EXPECT_EQ(pins(kDemoBoard4Serial), 0x0F);
+    window->allOffAction()->trigger();
+    EXPECT_EQ(pins(kDemoBoard8Serial), 0x00);
+
+    window->acpause()->trigger();
+    EXPECT_EQ(window->statusPanelText(1), QStringLiteral("PAUSED"));
+    EXPECT_FALSE(window->includeConditionsAction()->isChecked());
+    window->acpause()->trigger();
+    EXPECT_TRUE(window->includeConditionsAction()->isChecked());
+
+    runtime->engine().toggleRelay(1);
+    window->acStop()->trigger();
+    EXPECT_FALSE(runtime->engine().isRunning());
+    EXPECT_EQ(pins(kDemoBoard8Serial), 0x00);
+    EXPECT_FALSE(runtime->simulated()->isOpen(kDemoBoard8Serial));
+    EXPECT_EQ(window->statusPanelText(1), QStringLiteral("STOPPED"));
+    EXPECT_EQ(r3->panelColor(), QColor(128, 128, 128));
+    EXPECT_TRUE(window->acStart()->isEnabled());
+}
+
+TEST_F(MainWindowTest, ToolbarStopAsksFirst)
+{
+    QString asked;
+    bool answer = false;
+    window->setConfirm([&](const QString& q) {
+        asked = q;
+        return answer;
+    });
+    window->acStart()->trigger();
+    QAction* toolbarStop = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a != window->acStop() && a->text() == QLatin1String("Stop"))
+            toolbarStop = a;
+    ASSERT_NE(toolbarStop, nullptr);
+    toolbarStop->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Execution of currently loaded program will be terminated. Continue? "));
+    EXPECT_TRUE(runtime->engine().isRunning());
+    answer = true;
+    toolbarStop->trigger();
+    EXPECT_FALSE(runtime->engine().isRunning());
+}
+
+TEST_F(MainWindowTest, KeyboardShortcuts)
+{
+    EXPECT_EQ(window->acStart()->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(window->acStop()->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(window->acpause()->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(window->allOnAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(window->allOffAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+}
+
+TEST_F(MainWindowTest, ErrorLogIsWrittenToTheLogFolder)
+{
+    runtime->engine().logError(QStringLiteral(": something failed"));
+    QFile f(runtime->paths().errorLog());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral(": something failed\r\n")));
+}
+
+} // namespace
