@@ -1,0 +1,91 @@
+// One full automation tick: 96 relays on 12 simulated eight-relay boards,
+// every row holding a condition. Reports CPU time per tick and D2XX calls
+// per tick, with and without a simulated USB latency per call.
+
+#include "engine/automation_engine.h"
+#include "platform/d2xx_sim.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace ha;
+using namespace ha::d2xx;
+
+namespace {
+
+struct Installation {
+    SimulatedD2xx sim;
+    RelayOutputDriver driver{sim};
+    BoardSession boards{driver};
+    ManualClock clock;
+    AutomationEngine engine{driver, boards, clock};
+
+    Installation() : sim(specs())
+    {
+        engine.setStartTickSource(false);
+        for (int n = 1; n <= 96; ++n) {
+            // A four-relay switch on every row: relay n follows n-1 .. n-4.
+            auto& t = engine.table();
+            t.setCell(n, 0, QStringLiteral("0"));
+            t.setCell(n, 1, QString::number(n));
+            t.setCell(n, 2, QStringLiteral("1"));
+            t.setCell(n, 3, QStringLiteral("0"));
+            t.setCell(n, 5, QStringLiteral("Relay%1").arg(n % 96 + 1));
+            t.setCell(n, 6, QStringLiteral("AND"));
+            t.setCell(n, 7, QStringLiteral("Relay%1").arg((n + 1) % 96 + 1));
+            t.setCell(n, 12, QStringLiteral("10"));
+            t.setCell(n, 40, QStringLiteral("Switch condition"));
+        }
+        engine.acStartExecute();
+    }
+
+    static std::vector<SimulatedBoardSpec> specs()
+    {
+        std::vector<SimulatedBoardSpec> s;
+        for (int i = 0; i < 12; ++i)
+            s.push_back({"BOARD" + std::to_string(i)});
+        return s;
+    }
+};
+
+void runTicks(benchmark::State& state, std::chrono::microseconds latency)
+{
+    Installation inst;
+    inst.sim.setLatency(latency);
+    inst.sim.resetCounters();
+    std::uint32_t counter = 0;
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        counter = counter >= 10 ? 1 : counter + 1;
+        inst.engine.onTick(inst.engine.currentTickSourceId(), counter);
+        ++ticks;
+    }
+    const double perTick = static_cast<double>(inst.sim.totalCalls()) / static_cast<double>(ticks);
+    state.counters["d2xx_calls_per_tick"] = perTick;
+    state.counters["reads_per_tick"] = static_cast<double>(inst.sim.calls(D2xxCall::GetBitMode)) / ticks;
+    state.counters["writes_per_tick"] = static_cast<double>(inst.sim.calls(D2xxCall::Write)) / ticks;
+}
+
+void BM_FullTick96Relays(benchmark::State& state)
+{
+    runTicks(state, std::chrono::microseconds(0));
+}
+BENCHMARK(BM_FullTick96Relays)->Unit(benchmark::kMicrosecond);
+
+void BM_FullTick96RelaysWith1msUsbLatency(benchmark::State& state)
+{
+    runTicks(state, std::chrono::microseconds(1000));
+}
+BENCHMARK(BM_FullTick96RelaysWith1msUsbLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
