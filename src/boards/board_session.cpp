@@ -1,8 +1,10 @@
 #include "boards/board_session.h"
 
 #include "boards/ft_status.h"
+#include "boards/ftdi_registry.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace ha {
 
@@ -12,6 +14,8 @@ DeviceDefinitionLookup consecutiveEightRelayBoards()
 {
     auto next = std::make_shared<int>(1);
     return [next](const QString& serial) -> std::optional<TFTDIinterface> {
+        if (*next + 7 > kMaxRelayNumber)
+            return std::nullopt;
         TFTDIinterface d(serial);
         d.FTDIInterfaceType = TFTDI_InterfaceType::fiRelayBoard;
         d.setRelayBoard(TRelayboard::rb8);
@@ -27,46 +31,32 @@ DeviceDefinitionLookup consecutiveEightRelayBoards()
 
 BoardSession::BoardSession(RelayOutputDriver& driver) : driver_(driver) {}
 
-DetectionResult BoardSession::detect(const DeviceDefinitionLookup& lookup)
+void BoardSession::setRegistryPath(const QString& path)
 {
-    DetectionResult result;
-    devices_.clear();
-    handles_.clear();
-    D2xx& d2xx = driver_.d2xx();
-    std::uint32_t count = 0;
-    if (GetFTDeviceCount(d2xx, &count) != FT_OK)
-        return result;
-    result.countRead = true;
-    result.deviceCount = count;
-    int relays = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        QString serial;
-        if (ReadFTDeviceSerial(d2xx, i, &serial) != FT_OK)
-            continue;
-        TFTDIinterface device(serial);
-        if (lookup) {
-            if (auto def = lookup(serial)) {
-                device = *def;
-                device.ID = serial;
-            }
-        }
-        QString description;
-        if (ReadFTDeviceDescription(d2xx, i, &description) == FT_OK)
-            device.FTDI_InterfaceDescription = description;
-        if (device.IsRelayboard && device.LastRelay >= device.FirstRelay)
-            relays += device.LastRelay - device.FirstRelay + 1;
-        devices_.push_back(device);
-        handles_.push_back(0);
-    }
-    // Relay numbers end at 96 whatever the boards claim.
-    if (relays > kMaxRelayNumber) {
-        result.log << QStringLiteral("Relay boards define %1 relays; only relays 1 to %2 are used")
-                          .arg(relays)
-                          .arg(kMaxRelayNumber);
-        relays = kMaxRelayNumber;
-    }
-    result.relayCount = static_cast<std::uint16_t>(relays);
-    return result;
+    registry_.setPath(path);
+    reloadRegistry();
+}
+
+IniStatus BoardSession::reloadRegistry()
+{
+    if (registry_.path().isEmpty())
+        return IniStatus::success(); // memory only
+    return registry_.load();
+}
+
+std::optional<DetectionReport> BoardSession::detect(const std::function<void(const StatusLineUpdate&)>& progress)
+{
+    if (anyOpen())
+        return std::nullopt;
+    // The file may have been edited since: read it as it is now.
+    const IniStatus loaded = reloadRegistry();
+    DetectionReport report = DetektujPloce(driver_.d2xx(), registry_, fallback_, progress);
+    if (!loaded)
+        report.logLines.prepend(QStringLiteral(": ") + loaded.error);
+    devices_ = report.devices;
+    handles_.assign(devices_.size(), 0);
+    rows_ = report.rows;
+    return report;
 }
 
 OpenResult BoardSession::open()
@@ -77,18 +67,25 @@ OpenResult BoardSession::open()
             continue;
         const QByteArray serial = d.ID.toLatin1();
         FT_HANDLE h = 0;
+        QString call = QStringLiteral("FT_OpenEx");
         FT_STATUS s = driver_.d2xx().FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &h);
         if (s == FT_OK) {
             handles_[i] = h;
+            call = QStringLiteral("FT_SetBitMode");
             driver_.SetBitBangMode(d.ContactMode, h);
             s = driver_.lastSetBitModeStatus();
         }
         if (s == FT_OK) {
+            call = QStringLiteral("FT_Write");
             driver_.SviOutputiOFF(d.ContactMode, h, 0);
             s = driver_.lastWriteStatus();
         }
-        if (s != FT_OK)
-            return OpenResult{false, FTStatusText(QStringLiteral("Try again"), s)};
+        if (s != FT_OK) {
+            QString text = FTStatusText(QStringLiteral("Try again"), s);
+            if (text.isEmpty()) // a status the table has no text for
+                text = QStringLiteral("Try again - status %1").arg(s);
+            return OpenResult{false, s, text, call, d.ID};
+        }
     }
     return {};
 }
@@ -109,6 +106,7 @@ void BoardSession::shutdown(bool switchOff)
     }
     devices_.clear();
     handles_.clear();
+    rows_.clear();
 }
 
 RelayOutputDriver::Handle BoardSession::handle(int index) const
@@ -125,18 +123,12 @@ bool BoardSession::anyOpen() const
 
 int BoardSession::FindFTDIBoard(const QString& id) const
 {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-        if (devices_[i].ID == id)
-            return static_cast<int>(i);
-    return -1;
+    return ha::FindFTDIBoard(devices_, id);
 }
 
 int BoardSession::FindFTDIBoardbyLastRelay(int relay) const
 {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-        if (devices_[i].servesRelay(relay))
-            return static_cast<int>(i);
-    return -1;
+    return ha::FindFTDIBoardbyLastRelay(devices_, relay);
 }
 
 } // namespace ha

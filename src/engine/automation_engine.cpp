@@ -183,8 +183,11 @@ void AutomationEngine::answerWebRequest(const QString& relayName, bool statusOn,
 
 void AutomationEngine::acStartExecute()
 {
-    if (running_)
+    // A second Start, or one while the manager detects, would replace the
+    // device list under the work in progress.
+    if (running_ || boardControl_.busy())
         return;
+    BoardControl::BusyGuard busy(boardControl_);
     web_.setJsonResponse({});
     web_.setErrorServerResponse(QStringLiteral("Starting program..."));
     FStartTime = clock_.now();
@@ -203,14 +206,10 @@ void AutomationEngine::acStartExecute()
         return;
     }
 
-    const DetectionResult detection = boards_.detect(definitions_ ? definitions_ : consecutiveEightRelayBoards());
-    for (const QString& line : detection.log)
-        logError(QStringLiteral(": ") + line);
-    FBrojUredjaja = detection.deviceCount;
-    FNumberOfRelays = detection.relayCount;
-    setBoardStatus(QStringLiteral("Number of FTDI devices: ")
-                       + (detection.countRead ? QString::number(detection.deviceCount) : QString()),
-                   colors::black);
+    if (!boardControl_.DetektujPloce()) {
+        emit runStateChanged();
+        return;
+    }
     CreateRelays(FNumberOfRelays);
     if (settings_.mode == ApplicationMode::RelaysOnly) {
         setPanel(1, QStringLiteral("Assigned relays: ") + QString::number(FNumberOfRelays));
@@ -250,11 +249,8 @@ bool AutomationEngine::openBoards()
     const OpenResult result = boards_.open();
     if (!result.ok) {
         // Fail exactly like a lost board: nothing half-running.
-        acStopExecute();
-        FBoardError = true;
-        restarterEnabled_ = true;
-        setBoardStatus(result.statusText, colors::red);
-        logError(QStringLiteral(": ") + result.statusText);
+        stopNow();
+        boardControl_.reportOpenFailure(result);
         return false;
     }
     running_ = true;
@@ -323,6 +319,15 @@ void AutomationEngine::shutdownBoards()
 
 void AutomationEngine::acStopExecute()
 {
+    if (boardControl_.busy()) {
+        boardControl_.deferStop();
+        return;
+    }
+    stopNow();
+}
+
+void AutomationEngine::stopNow()
+{
     const bool relaysShown = settings_.mode != ApplicationMode::SensorsOnly;
     const bool sensorsShown = settings_.mode != ApplicationMode::RelaysOnly;
     if (sensorsShown)
@@ -347,6 +352,21 @@ void AutomationEngine::acStopExecute()
     web_.setJsonResponse({});
     web_.setErrorServerResponse(QStringLiteral("Program is stopped"));
     emit runStateChanged();
+}
+
+void AutomationEngine::setRestarterEnabled(bool enabled)
+{
+    if (restarterEnabled_ == enabled)
+        return;
+    restarterEnabled_ = enabled;
+    emit restarterEnabledChanged(enabled);
+}
+
+void AutomationEngine::removeAllRelays()
+{
+    for (auto& r : relays_)
+        r.reset();
+    emit relaysRecreated();
 }
 
 void AutomationEngine::acpauseExecute()
@@ -376,7 +396,7 @@ void AutomationEngine::customEvent(QEvent* event)
 void AutomationEngine::onTick(std::uint32_t sourceId, std::uint32_t counter)
 {
     // 1. The restarter runs while a hardware failure is known.
-    restarterEnabled_ = FSensorError || FBoardError;
+    setRestarterEnabled(FSensorError || FBoardError);
     // 2. Only the current tick source counts.
     if (!tickSource_ || tickSource_->id() != sourceId)
         return;

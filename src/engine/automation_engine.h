@@ -7,6 +7,7 @@
 #include "boards/board_session.h"
 #include "boards/relay_output_driver.h"
 #include "boards/tick_source.h"
+#include "engine/board_control.h"
 #include "engine/clock.h"
 #include "engine/condition_logic.h"
 #include "engine/condition_table.h"
@@ -56,7 +57,10 @@ public:
     // Wiring
     void setConditionLogic(std::unique_ptr<ConditionLogic> logic);
     void setSensorSide(SensorSide* sensors) { sensors_ = sensors; }
-    void setDeviceDefinitions(DeviceDefinitionLookup lookup) { definitions_ = std::move(lookup); }
+    // Definitions of chips the registry does not define (the simulated demo boards).
+    void setDeviceDefinitions(DeviceDefinitionLookup lookup) { boards_.setFallbackDefinitions(std::move(lookup)); }
+    // The registry file (devices.ini); read again at every detection.
+    void setDeviceRegistryPath(const QString& path) { boards_.setRegistryPath(path); }
     // Loads every condition of the current program into the table (and the
     // relays' functions and timer texts); called at the end of CreateRelays.
     void setConditionLoader(std::function<void(AutomationEngine&)> loader) { loader_ = std::move(loader); }
@@ -70,7 +74,7 @@ public:
 
     // Run state
     void acStartExecute();
-    void acStopExecute();
+    void acStopExecute(); // while board work is under way, runs once it ends
     void acpauseExecute();       // toggles "Include conditions" and says so in panel 1
     void toggleIncludeConditions(); // the menu item itself: no panel text
     bool isRunning() const { return running_; }   // resumetimer enabled
@@ -123,6 +127,15 @@ public:
     int FNumberOfAssignedRelays = 0;
     std::uint32_t FBrojUredjaja = 0;
     bool restarterEnabled() const { return restarterEnabled_; }
+    void setRestarterEnabled(bool enabled);
+
+    // Relay boards: detection, hot-plug, notices (board_control.h).
+    BoardControl& boardControl() { return boardControl_; }
+    bool DetektujPloce() { return boardControl_.DetektujPloce(); }
+    void USBDeviceChange(quint16 vid, quint16 pid, const QString& serial, bool inserted)
+    {
+        boardControl_.USBDeviceChange(vid, pid, serial, inserted);
+    }
     QString statusPanel(int index) const { return panels_.at(index); }
     BoardStatusLabel boardStatus() const { return boardStatus_; }
     const QStringList& ErrorList() const { return errorList_; }
@@ -141,11 +154,15 @@ signals:
     void boardStatusChanged();
     void errorLogged(const QString& line);
     void relayHintChanged();
+    void restarterEnabledChanged(bool enabled);
 
 protected:
     void customEvent(QEvent* event) override;
 
 private:
+    friend class BoardControl;
+    void stopNow();
+    void removeAllRelays(); // the "errorlabel" notice leaves no relay
     void setPanel(int index, const QString& text);
     void setBoardStatus(const QString& text, std::uint32_t color);
     void startSensors();
@@ -167,7 +184,6 @@ private:
     Clock& clock_;
     std::unique_ptr<ConditionLogic> logic_;
     SensorSide* sensors_ = nullptr;
-    DeviceDefinitionLookup definitions_;
     std::function<void(AutomationEngine&)> loader_;
     std::function<void(const QStringList&)> logWriter_;
     std::chrono::milliseconds tickPeriod_{100};
@@ -196,6 +212,7 @@ private:
     QString lastRelayError_;
     int repeatedRelayErrors_ = 0;
     QTimer webClickTimer_;
+    BoardControl boardControl_{*this};
 };
 
 } // namespace ha
