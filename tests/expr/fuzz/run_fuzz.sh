@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the expression fuzzer with clang and runs it for a bounded time over
+# the seed corpus (which also holds every crash found so far). Fails when the
+# fuzzer finds a crash, a leak or undefined behaviour.
+# Usage: run_fuzz.sh CLANGXX SRC_DIR FUZZ_DIR OUT_DIR SECONDS
+set -euo pipefail
+cxx=$1
+src=$2
+fuzz=$3
+out=$4
+seconds=${5:-60}
+
+mkdir -p "$out/work-corpus" "$out/artifacts"
+mapfile -t sources < <(find "$src/expr" -maxdepth 1 -name '*.cpp' ! -name 'haexpr_main.cpp' | sort)
+binary="$out/expr_fuzz"
+
+# Rebuild only when a source or header changed since the last build.
+if [[ ! -x $binary ]] || [[ -n $(find "$src/expr" "$fuzz/expr_fuzz.cpp" -newer "$binary" -print -quit) ]]; then
+  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I"$src" "${sources[@]}" "$fuzz/expr_fuzz.cpp" -o "$binary.tmp"
+  mv "$binary.tmp" "$binary"
+fi
+
+"$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
+  "$out/work-corpus" "$fuzz/corpus"
