@@ -64,6 +64,12 @@ bool VirtualSensorClock::advanceToNextWakeup(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool VirtualSensorClock::waitForSleeper(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return !deadlines_.empty() && *deadlines_.rbegin() > now_; });
+}
+
 int VirtualSensorClock::sleepers() const
 {
     std::lock_guard lock(mutex_);

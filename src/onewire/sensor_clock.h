@@ -46,6 +46,8 @@ public:
     // Waits (in real time, up to `timeout`) until some thread sleeps past now, then
     // moves time to the earliest such wake-up. False when nobody went to sleep.
     bool advanceToNextWakeup(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits (in real time) until some thread sleeps past now, without moving time.
+    bool waitForSleeper(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     int sleepers() const;
 
 private:
