@@ -97,6 +97,15 @@ protected:
     }
 };
 
+TEST(SensorMessage, EventTypeIsTheMessageNumber)
+{
+    EXPECT_EQ(SensorReadingEvent::eventType(), kSensorMessage);
+    SensorReading reading;
+    reading.romId = QStringLiteral("7C000005124AFF28");
+    const SensorReadingEvent event(reading);
+    EXPECT_EQ(event.reading().romId, reading.romId);
+}
+
 TEST(RomId, ByteSevenFirstFamilyLast)
 {
     const TmexRom rom{0x28, 0xFF, 0x4A, 0x12, 0x05, 0x00, 0x00, 0x7C, 0};

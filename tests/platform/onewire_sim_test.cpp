@@ -348,9 +348,10 @@ TEST_F(SimNetTest, InjectedResultsAreReturned)
 
 TEST(SimDemoNet, SensorIdentifiersAndFamilies)
 {
-    EXPECT_EQ(hexRom(demoLivingRoomRom()).substr(2), "A2B3C4D5E6F728");
-    EXPECT_EQ(hexRom(demoOutsideRom()).substr(2), "11223344556628");
-    EXPECT_EQ(hexRom(demoBoilerRom()).substr(2), "CDEF012345671" "0");
+    // As the sensor list shows them: ROM byte 7 (the CRC) first, the family code last.
+    EXPECT_EQ(hexRom(demoLivingRoomRom()), "A6A2B3C4D5E6F728");
+    EXPECT_EQ(hexRom(demoOutsideRom()), "6F11223344556628");
+    EXPECT_EQ(hexRom(demoBoilerRom()), "8FCDEF0123456710");
     for (const auto& rom : {demoLivingRoomRom(), demoOutsideRom(), demoBoilerRom()})
         EXPECT_TRUE(romCrcValid(rom));
 
