@@ -36,6 +36,11 @@ struct ReadCase {
     QString expected; // "<default>" when the default must come back
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniReadTest, ReadsValueAsWindowsWould)
@@ -155,6 +160,11 @@ struct RefusedCase {
     QString key;
     QString value;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class IniRefusedWriteTest : public ::testing::TestWithParam<RefusedCase> {};
 
