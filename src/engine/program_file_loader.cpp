@@ -51,15 +51,15 @@ std::optional<RelayAppearance> appearanceOf(const ConditionTable& table, int rel
     a.relay = relay;
     switch (*type) {
     case 0:
-        a.function = RelayAppearance::Function::rtSwitch;
+        a.function = TtipRelea::rtSwitch;
         a.timerText = QStringLiteral("Switch");
         return a;
     case 1:
-        a.function = RelayAppearance::Function::rtThermostat;
+        a.function = TtipRelea::rtThermostat;
         a.timerText = QStringLiteral("Thermostat");
         return a;
     case 2:
-        a.function = RelayAppearance::Function::rtTimer;
+        a.function = TtipRelea::rtTimer;
         a.timerText = QStringLiteral("00:00:00");
         a.interval = wholeNumber(table.cell(relay, kCellTimerStep)).value_or(10);
         if (table.cell(relay, kCellTimerKind) == QLatin1String("3"))
@@ -71,6 +71,20 @@ std::optional<RelayAppearance> appearanceOf(const ConditionTable& table, int rel
 }
 
 } // namespace
+
+void applyRelayAppearance(RelayObject& relay, const RelayAppearance& appearance)
+{
+    relay.SetTipRelea(appearance.function);
+    relay.SetTajmerTekst(appearance.timerText);
+    if (appearance.interval)
+        relay.Interval = *appearance.interval;
+}
+
+void applyNoCondition(RelayObject& relay)
+{
+    relay.SetTipRelea(TtipRelea::rtSwitch);
+    relay.SetTajmerTekst(QString());
+}
 
 ProgramLoadResult loadProgramRows(ConditionTable& table, const QList<ProgramRow>& rows)
 {

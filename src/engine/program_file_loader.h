@@ -2,6 +2,7 @@
 
 #include "engine/condition_table.h"
 #include "engine/program_file.h"
+#include "engine/relay_object.h"
 
 #include <QList>
 #include <QString>
@@ -23,10 +24,8 @@ struct ConditionListItem {
 // How a relay object shows the condition that was loaded for it; the main
 // window applies it to the relay object named "Relay" + relay while relays are shown.
 struct RelayAppearance {
-    enum class Function { rtSwitch, rtThermostat, rtTimer };
-
     int relay = 0;
-    Function function = Function::rtSwitch;
+    TtipRelea function = TtipRelea::rtSwitch;
     QString timerText;
     std::optional<int> interval; // the relay's timer step, set for timers only
 
@@ -46,5 +45,10 @@ struct ProgramLoadResult {
 // stopping the load: cell 3 by empty (the row is then no condition), cell 12 by
 // "10", cell 29 by "0".
 ProgramLoadResult loadProgramRows(ConditionTable& table, const QList<ProgramRow>& rows);
+
+// Gives a relay object the function, timer text and (for timers) interval of its loaded condition.
+void applyRelayAppearance(RelayObject& relay, const RelayAppearance& appearance);
+// A relay whose condition is gone: a plain switch with an empty timer text.
+void applyNoCondition(RelayObject& relay);
 
 } // namespace ha

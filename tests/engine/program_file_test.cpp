@@ -277,7 +277,7 @@ TEST(ProgramLoader, RelayAppearanceFollowsTheConditionKind)
     unknownKind[3] = "7";
     const ProgramLoadResult r = loadProgramRows(
         table, {{1, sw}, {2, thermostatRow(2)}, {3, timerRow(3, "0", "1")}, {4, timerRow(4, "3", "10")}, {6, unknownKind}});
-    using F = RelayAppearance::Function;
+    using F = TtipRelea;
     const QList<RelayAppearance> expected{
         {1, F::rtSwitch, "Switch", std::nullopt},
         {2, F::rtThermostat, "Thermostat", std::nullopt},
@@ -292,6 +292,21 @@ TEST(ProgramLoader, ScratchRowHoldsTheLastRowRead)
     ConditionTable table;
     loadProgramRows(table, {{2, thermostatRow(2)}, {3, timerRow(3, "0", "1")}});
     EXPECT_EQ(table.row(0), table.row(3));
+}
+
+TEST(ProgramLoader, AppearanceIsAppliedToTheRelayObject)
+{
+    RelayObject relay(4);
+    relay.SetTajmerTekst("Sensor N/A");
+    applyRelayAppearance(relay, {4, TtipRelea::rtTimer, "250msec.", 1});
+    EXPECT_EQ(relay.TipRelea(), TtipRelea::rtTimer);
+    EXPECT_EQ(relay.TajmerTekst(), "250msec.");
+    EXPECT_EQ(relay.Interval, 1);
+    applyRelayAppearance(relay, {4, TtipRelea::rtThermostat, "Thermostat", std::nullopt});
+    EXPECT_EQ(relay.Interval, 1);
+    applyNoCondition(relay);
+    EXPECT_EQ(relay.TipRelea(), TtipRelea::rtSwitch);
+    EXPECT_TRUE(relay.TajmerTekst().isEmpty());
 }
 
 } // namespace
