@@ -106,7 +106,7 @@ ProgramReadResult readProgramFile(const QString& path, IniFile* loaded)
         result.error = QStringLiteral("The program file %1 does not exist.").arg(path);
         return result;
     }
-    IniFile ini(path);
+    IniFile ini(QFileInfo(path).absoluteFilePath()); // the full name is what the settings record
     if (IniStatus st = ini.load(); !st) {
         result.error = st.error;
         return result;
