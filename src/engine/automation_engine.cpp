@@ -46,6 +46,30 @@ AutomationEngine::AutomationEngine(RelayOutputDriver& driver, BoardSession& boar
     webClickTimer_.setSingleShot(true);
     webClickTimer_.setInterval(200);
     connect(&webClickTimer_, &QTimer::timeout, this, &AutomationEngine::timerwebclickTimer);
+    resumeTimer_.setInterval(500);
+    connect(&resumeTimer_, &QTimer::timeout, this, &AutomationEngine::resumetimerTimer);
+}
+
+void AutomationEngine::setRunning(bool running)
+{
+    running_ = running;
+    if (running)
+        resumeTimer_.start();
+    else
+        resumeTimer_.stop();
+}
+
+void AutomationEngine::resumetimerTimer()
+{
+    const bool sensorsShown = settings_.mode != ApplicationMode::RelaysOnly;
+    if (!sensorsShown || !sensors_ || !sensors_->threadExists())
+        return;
+    FSensorError = sensors_->errorFlag();
+    if (FSensorError && settings_.mode == ApplicationMode::SensorsOnly) {
+        // Without relays a dead 1-Wire net ends the running state.
+        setRunning(false);
+        emit runStateChanged();
+    }
 }
 
 AutomationEngine::~AutomationEngine()
@@ -253,7 +277,7 @@ bool AutomationEngine::openBoards()
         boardControl_.reportOpenFailure(result);
         return false;
     }
-    running_ = true;
+    setRunning(true);
     threadStart_ = 0;
     if (startTickSource_)
         tickSource_->start();
@@ -292,7 +316,7 @@ void AutomationEngine::startSensors()
         return;
     sensors_->start();
     sensors_->resetRounds();
-    running_ = true;
+    setRunning(true);
     setPanel(3, sensors_->errorText());
 }
 
@@ -308,7 +332,7 @@ void AutomationEngine::shutdownBoards()
 {
     setBoardStatus(QStringLiteral("Closing hardware connections.."), boardStatus_.color);
     if (tickSource_) {
-        running_ = false;
+        setRunning(false);
         // Stop the ticks first so none runs against closing boards.
         tickSource_->stop();
         tickSource_.reset();
@@ -332,7 +356,7 @@ void AutomationEngine::stopNow()
     const bool sensorsShown = settings_.mode != ApplicationMode::RelaysOnly;
     if (sensorsShown)
         stopSensors();
-    running_ = false;
+    setRunning(false);
     if (relaysShown) {
         shutdownBoards();
         for (auto& r : relays_) {

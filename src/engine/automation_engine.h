@@ -78,6 +78,7 @@ public:
     void acpauseExecute();       // toggles "Include conditions" and says so in panel 1
     void toggleIncludeConditions(); // the menu item itself: no panel text
     bool isRunning() const { return running_; }   // resumetimer enabled
+    void resumetimerTimer();                      // every 500 ms while running: watch the sensor thread
     bool includeConditions() const { return includeConditions_; }
     bool acStartEnabled() const { return !running_; }
     bool acStopEnabled() const { return running_; }
@@ -164,6 +165,7 @@ private:
     void stopNow();
     void removeAllRelays(); // the "errorlabel" notice leaves no relay
     void setPanel(int index, const QString& text);
+    void setRunning(bool running);
     void setBoardStatus(const QString& text, std::uint32_t color);
     void startSensors();
     void stopSensors();
@@ -212,6 +214,7 @@ private:
     QString lastRelayError_;
     int repeatedRelayErrors_ = 0;
     QTimer webClickTimer_;
+    QTimer resumeTimer_;
     BoardControl boardControl_{*this};
 };
 
