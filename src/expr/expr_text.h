@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,82 @@ std::string toLowerAscii(std::string_view s);
 // Trims every byte <= ' ' from both ends, as the tokenizer's blank rule does.
 std::string_view trimBlanks(std::string_view s);
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+namespace detail {
+inline constexpr std::uint64_t kFold = 0x2020202020202020ULL;
+
+inline std::uint64_t load8(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline bool bytesEqualIgnoreCase(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+inline std::uint64_t finalMix(std::uint64_t h)
+{
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDULL;
+    return h ^ (h >> 29);
+}
+}  // namespace detail
+
+// Inline: both run on every cached lookup of the automation cycle.
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    using namespace detail;
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n < 8)
+        return bytesEqualIgnoreCase(a.data(), b.data(), n);
+    // Eight bytes at a time; the hot path compares a text with itself.
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (load8(a.data() + i) != load8(b.data() + i) && !bytesEqualIgnoreCase(a.data() + i, b.data() + i, 8))
+            return false;
+    }
+    if (i < n) {
+        const std::size_t last = n - 8;  // overlaps bytes already compared
+        if (load8(a.data() + last) != load8(b.data() + last)
+            && !bytesEqualIgnoreCase(a.data() + last, b.data() + last, 8))
+            return false;
+    }
+    return true;
+}
 
 // Case-insensitive hash: texts equal under equalsIgnoreCase hash alike.
 // Reads eight bytes at a time and folds case by setting bit 0x20 of every
-// byte, so no lowered copy is built.
-std::uint64_t hashIgnoreCase(std::string_view s);
+// byte, so no lowered copy is built. Each word gets its own odd multiplier;
+// the products are independent, so they run in parallel.
+inline std::uint64_t hashIgnoreCase(std::string_view s)
+{
+    using namespace detail;
+    constexpr std::uint64_t kStep = 0x6A09E667F3BCC908ULL;  // even: keeps the multiplier odd
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t mul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t acc = n * 0xC2B2AE3D27D4EB4FULL;
+    if (n >= 8) {
+        const char* end = p + n;
+        for (; end - p >= 8; p += 8, mul += kStep)
+            acc += (load8(p) | kFold) * mul;
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        if (rest > 0)  // the last `rest` bytes, read through the final eight
+            acc += ((load8(end - 8) | kFold) >> (8 * (8 - rest))) * mul;
+    } else if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        acc += (w | (kFold >> (8 * (8 - n)))) * mul;
+    }
+    return finalMix(acc);
+}
 
 }  // namespace ha::expr::text

@@ -41,25 +41,38 @@ TExpressionParser::TExpressionParser(char decimalSeparator, char argSeparator)
 
 TExpressionParser::~TExpressionParser() = default;
 
-int TExpressionParser::AddExpression(std::string_view AnExpression)
+int TExpressionParser::addNewExpression(std::string_view AnExpression)
 {
     if (AnExpression.empty()) {
         currentIndex_ = -1;
         currentRec_ = nullptr;
         return -1;
     }
-    const std::uint64_t hash = text::hashIgnoreCase(AnExpression);
-    int index = index_.find(AnExpression, hash, entries_);
-    if (index < 0) {
-        CompiledEntry entry = compileExpression(AnExpression, words_, seps_, Optimize);
-        entries_.push_back(std::move(entry));
-        index = static_cast<int>(entries_.size()) - 1;
-        index_.insert(hash, index);
-    }
-    currentIndex_ = index;
-    currentRec_ = entries_[static_cast<std::size_t>(index)].Chain.data();
+    auto entry = std::make_unique<CompiledEntry>(compileExpression(AnExpression, words_, seps_, Optimize));
+    entries_.reserve(entries_.size() + 1);
+    hot_.reserve(hot_.size() + 1);
+    const int index = static_cast<int>(entries_.size());
+    index_.insert(entry->Text, entry->Hash, index);
+    hot_.push_back(hotOf(*entry));
+    entries_.push_back(std::move(entry));
+    makeCurrent(index);
     return index;
 }
+
+TExpressionParser::HotEntry TExpressionParser::hotOf(CompiledEntry& entry)
+{
+    HotEntry hot;
+    hot.first = entry.Chain.data();
+    hot.end = hot.first + entry.Chain.size();
+    hot.isBoolean = entry.IsBoolean;
+    if (entry.Chain.size() == 1 && entry.Chain[0].Oper == &ValueCopy)
+        hot.value = entry.Chain[0].Args[0];
+    return hot;
+}
+
+void TExpressionParser::throwListIndex(int AIndex) { throw EParserException(listIndexError(AIndex)); }
+
+void TExpressionParser::throwNotBoolean() { throw EParserException(msg::kNotBoolean); }
 
 double TExpressionParser::Evaluate(std::string_view AnExpression)
 {
@@ -71,49 +84,20 @@ double TExpressionParser::EvaluateCurrent()
 {
     if (currentIndex_ < 0)
         return kNaN;
-    return run(entries_[static_cast<std::size_t>(currentIndex_)]);
+    return run(hot_[static_cast<std::size_t>(currentIndex_)]);
 }
 
 const CompiledEntry& TExpressionParser::entryAt(int AIndex) const
 {
     if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= entries_.size())
-        throw EParserException(listIndexError(AIndex));
-    return entries_[static_cast<std::size_t>(AIndex)];
-}
-
-double TExpressionParser::run(const CompiledEntry& entry)
-{
-    // Records are mutable run state; the entry is only const for lookup.
-    auto& chain = const_cast<std::vector<TExpressionRec>&>(entry.Chain);
-    for (TExpressionRec& rec : chain)
-        rec.Oper(rec);
-    return chain.back().Res;
-}
-
-double TExpressionParser::GetResults(int AIndex)
-{
-    if (AIndex < 0)
-        return kNaN;
-    const CompiledEntry& entry = entryAt(AIndex);
-    currentIndex_ = AIndex;
-    currentRec_ = entry.Chain.data();
-    return run(entry);
-}
-
-bool TExpressionParser::GetAsBoolean(int AIndex)
-{
-    if (AIndex < 0)
-        throw EParserException(msg::kNotBoolean);
-    const double result = GetResults(AIndex);
-    if (!entries_[static_cast<std::size_t>(AIndex)].IsBoolean)
-        throw EParserException(msg::kNotBoolean);
-    return !(result > -0.1 && result < 0.1);
+        throwListIndex(AIndex);
+    return *entries_[static_cast<std::size_t>(AIndex)];
 }
 
 std::string TExpressionParser::GetAsString(int AIndex)
 {
     const double result = GetResults(AIndex);
-    if (AIndex >= 0 && entries_[static_cast<std::size_t>(AIndex)].IsBoolean) {
+    if (AIndex >= 0 && hot_[static_cast<std::size_t>(AIndex)].isBoolean) {
         if (result > -0.1 && result < 0.1)
             return "False";
         if (result > 0.9 && result < 1.1)
@@ -147,6 +131,7 @@ int TExpressionParser::GetExprSize(int AIndex) const
 void TExpressionParser::ClearExpressions()
 {
     entries_.clear();
+    hot_.clear();
     index_.clear();
     currentIndex_ = -1;
     currentRec_ = nullptr;
@@ -155,8 +140,8 @@ void TExpressionParser::ClearExpressions()
 std::size_t TExpressionParser::ConstantCount() const
 {
     std::size_t n = 0;
-    for (const CompiledEntry& e : entries_)
-        n += e.Constants.size();
+    for (const auto& e : entries_)
+        n += e->Constants.size();
     return n;
 }
 
@@ -191,8 +176,8 @@ void TExpressionParser::ReplaceFunction(std::string_view OldName, std::unique_pt
 bool TExpressionParser::isUsed(TExprWord* word) const
 {
     double* value = word->AsPointer();
-    for (const CompiledEntry& e : entries_) {
-        for (const TExpressionRec& rec : e.Chain) {
+    for (const auto& e : entries_) {
+        for (const TExpressionRec& rec : e->Chain) {
             if (rec.ExprWord == word)
                 return true;
             for (double* arg : rec.Args) {
@@ -200,7 +185,7 @@ bool TExpressionParser::isUsed(TExprWord* word) const
                     return true;
             }
         }
-        for (const auto& c : e.Constants) {
+        for (const auto& c : e->Constants) {
             if (const auto* s = dynamic_cast<const TLogicalStringOper*>(c.get()); s && (s->Left == word || s->Right == word))
                 return true;
         }
@@ -212,8 +197,8 @@ void TExpressionParser::redirect(TExprWord* from, TExprWord* to)
 {
     double* oldValue = from->AsPointer();
     double* newValue = to->AsPointer();
-    for (CompiledEntry& e : entries_) {
-        for (TExpressionRec& rec : e.Chain) {
+    for (const auto& e : entries_) {
+        for (TExpressionRec& rec : e->Chain) {
             if (rec.ExprWord == from) {
                 rec.ExprWord = to;
                 rec.Oper = to->DoubleFunc;
@@ -223,7 +208,7 @@ void TExpressionParser::redirect(TExprWord* from, TExprWord* to)
                     arg = newValue;
             }
         }
-        for (auto& c : e.Constants) {
+        for (auto& c : e->Constants) {
             if (auto* s = dynamic_cast<TLogicalStringOper*>(c.get())) {
                 if (s->Left == from)
                     s->Left = to;
@@ -231,8 +216,10 @@ void TExpressionParser::redirect(TExprWord* from, TExprWord* to)
                     s->Right = to;
             }
         }
-        e.IsBoolean = e.Chain.back().ExprWord->VarType() == TVarType::vtBoolean;
+        e->IsBoolean = e->Chain.back().ExprWord->VarType() == TVarType::vtBoolean;
     }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        hot_[i] = hotOf(*entries_[i]);
 }
 
 void TExpressionParser::replaceWord(std::string_view oldName, std::unique_ptr<TExprWord> word)

@@ -15,8 +15,11 @@
 #include "expr/expr_compiler.h"
 #include "expr/expr_errors.h"
 #include "expr/expr_list.h"
+#include "expr/expr_text.h"
 #include "expr/expr_word.h"
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,14 +38,40 @@ public:
 
     // Index of the text's cache entry, compiling it first when new; -1 for an
     // empty text. Makes the entry current.
-    int AddExpression(std::string_view AnExpression);
+    int AddExpression(std::string_view AnExpression)
+    {
+        if (!AnExpression.empty()) {
+            const int index = index_.find(AnExpression, text::hashIgnoreCase(AnExpression));
+            if (index >= 0) {
+                makeCurrent(index);
+                return index;
+            }
+        }
+        return addNewExpression(AnExpression);
+    }
     // AddExpression, then runs the entry; NaN for an empty text.
     double Evaluate(std::string_view AnExpression);
     double EvaluateCurrent();
     // Makes entry AIndex current and runs it; NaN for a negative index.
-    double GetResults(int AIndex);
+    double GetResults(int AIndex)
+    {
+        if (AIndex < 0)
+            return std::numeric_limits<double>::quiet_NaN();
+        if (static_cast<std::size_t>(AIndex) >= hot_.size())
+            throwListIndex(AIndex);
+        makeCurrent(AIndex);
+        return run(hot_[static_cast<std::size_t>(AIndex)]);
+    }
     // Throws "Expression is not boolean" for a numeric entry.
-    bool GetAsBoolean(int AIndex);
+    bool GetAsBoolean(int AIndex)
+    {
+        if (AIndex < 0)
+            throwNotBoolean();
+        const double result = GetResults(AIndex);
+        if (!hot_[static_cast<std::size_t>(AIndex)].isBoolean)
+            throwNotBoolean();
+        return !(result > -0.1 && result < 0.1);
+    }
     // "True"/"False" for a boolean 1/0, else the value as "%.10g".
     std::string GetAsString(int AIndex);
     std::string GetAsHexadecimal(int AIndex);
@@ -73,15 +102,43 @@ public:
     bool Optimize = true;
 
 private:
+    // What running an entry needs, kept in one contiguous array by index.
+    struct HotEntry {
+        TExpressionRec* first = nullptr;
+        TExpressionRec* end = nullptr;
+        const double* value = nullptr;  // set when the chain is one value copy
+        bool isBoolean = false;
+    };
+
+    static double run(const HotEntry& entry)
+    {
+        if (entry.value) {
+            entry.first->Res = *entry.value;
+            return entry.first->Res;
+        }
+        for (TExpressionRec* rec = entry.first; rec != entry.end; ++rec)
+            rec->Oper(*rec);
+        return (entry.end - 1)->Res;
+    }
+    void makeCurrent(int index)
+    {
+        currentIndex_ = index;
+        currentRec_ = hot_[static_cast<std::size_t>(index)].first;
+    }
+    static HotEntry hotOf(CompiledEntry& entry);
+    int addNewExpression(std::string_view AnExpression);
+    [[noreturn]] static void throwListIndex(int AIndex);
+    [[noreturn]] static void throwNotBoolean();
     const CompiledEntry& entryAt(int AIndex) const;
-    double run(const CompiledEntry& entry);
     void replaceWord(std::string_view oldName, std::unique_ptr<TExprWord> word);
     bool isUsed(TExprWord* word) const;
     void redirect(TExprWord* from, TExprWord* to);
 
     Separators seps_;
     TExpressList words_;
-    std::vector<CompiledEntry> entries_;
+    // Entries stay at one address, so the index can point at their texts.
+    std::vector<std::unique_ptr<CompiledEntry>> entries_;
+    std::vector<HotEntry> hot_;
     ExpressionIndex index_;
     int currentIndex_ = -1;
     const TExpressionRec* currentRec_ = nullptr;
