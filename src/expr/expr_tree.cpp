@@ -73,7 +73,7 @@ std::size_t TreeBuilder::matchingBracket(std::size_t open, std::size_t hi) const
     return close < hi ? close : kNone;
 }
 
-void TreeBuilder::eraseExtraBrackets(std::size_t& lo, std::size_t& hi) const
+void TreeBuilder::EraseExtraBrackets(std::size_t& lo, std::size_t& hi) const
 {
     while (hi - lo >= 2 && isLeft(tokens_[lo]) && matchingBracket(lo, hi) == hi - 1) {
         ++lo;
@@ -82,7 +82,7 @@ void TreeBuilder::eraseExtraBrackets(std::size_t& lo, std::size_t& hi) const
 }
 
 // The first word taking arguments at bracket depth 0 counted from `start`.
-std::size_t TreeBuilder::nextOper(std::size_t start, std::size_t hi) const
+std::size_t TreeBuilder::NextOper(std::size_t start, std::size_t hi) const
 {
     long depth = 0;
     for (std::size_t k = start; k < hi; ++k) {
@@ -148,7 +148,7 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
         throw EParserException(msg::kTooDeep);
     if (lo >= hi)
         throw EParserException(listIndexError(0));
-    eraseExtraBrackets(lo, hi);
+    EraseExtraBrackets(lo, hi);
 
     Built tree{nullptr, 0};
     std::size_t iStart = lo;
@@ -162,7 +162,7 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
             takeWord(rec, tokens_[lo]);
             return {rec, height};
         }
-        const std::size_t j = nextOper(iStart, hi);
+        const std::size_t j = NextOper(iStart, hi);
         if (j == hi)
             throw EParserException(msg::kSyntaxError + text_);
         TExprWord* word = tokens_[j];
@@ -182,7 +182,7 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
         const int prec = operPrecOf(word);
         std::size_t stop = after;
         while (stop < hi) {
-            stop = nextOper(stop, hi);
+            stop = NextOper(stop, hi);
             if (stop == hi || operPrecOf(tokens_[stop]) >= prec)
                 break;
             ++stop;

@@ -36,9 +36,9 @@ private:
 
     Built build(std::size_t lo, std::size_t hi, int depth);
     TExpressionRec* newRecord();
-    void eraseExtraBrackets(std::size_t& lo, std::size_t& hi) const;
+    void EraseExtraBrackets(std::size_t& lo, std::size_t& hi) const;
     std::size_t matchingBracket(std::size_t open, std::size_t hi) const;
-    std::size_t nextOper(std::size_t start, std::size_t hi) const;
+    std::size_t NextOper(std::size_t start, std::size_t hi) const;
     std::size_t buildFunctionArgs(TExpressionRec* rec, int& place, int& height, std::size_t open, std::size_t hi,
                                   int depth);
     void putArg(TExpressionRec* rec, int& place, int& height, Built arg) const;
