@@ -30,8 +30,10 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     TExpressionParser parser;
     bool ok = true;
     if (!args.empty()) {
-        for (const std::string& a : args)
-            ok = evaluateLine(parser, a, out) && ok;
+        for (const std::string& a : args) {
+            if (!text::trimBlanks(a).empty())
+                ok = evaluateLine(parser, a, out) && ok;
+        }
         return ok ? 0 : 1;
     }
     std::string line;

@@ -20,7 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 bool sameKind(TExprWord* a, TExprWord* b)
 {
     return (a->AsPointer() != nullptr) == (b->AsPointer() != nullptr)
-           && (a->VarType() == TVarType::vtString) == (b->VarType() == TVarType::vtString);
+           && (a->VarType() == TVarType::vtString) == (b->VarType() == TVarType::vtString)
+           && (a->DoubleFunc == nullptr) == (b->DoubleFunc == nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ TEST(ExprCli, EvaluatesArguments)
 {
     std::istringstream in("ignored\n");
     std::ostringstream out;
-    EXPECT_EQ(runCli({"1 + 2 * 3", "1 AND (0 OR NOT 1)", "1,5 > 1"}, in, out), 1);
+    EXPECT_EQ(runCli({"1 + 2 * 3", "", "1 AND (0 OR NOT 1)", "1,5 > 1"}, in, out), 1);
     EXPECT_EQ(out.str(), "7\nFalse\nSyntax error in expression 1,5 > 1\n");
 }
 
