@@ -1,12 +1,13 @@
 #include "app/headless_runner.h"
 
+#include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 
 #include <QDateTime>
 
 namespace ha {
 
-HeadlessRunner::HeadlessRunner(AutomationEngine& engine, QTextStream& out, QObject* parent)
+HeadlessRunner::HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent)
     : QObject(parent), engine_(engine), out_(out)
 {
     connect(&engine, &AutomationEngine::relayChanged, this, &HeadlessRunner::printRelay);
@@ -17,6 +18,20 @@ HeadlessRunner::HeadlessRunner(AutomationEngine& engine, QTextStream& out, QObje
     connect(&engine, &AutomationEngine::boardStatusChanged, this,
             [this] { print(QStringLiteral("boards: ") + engine_.boardStatus().text); });
     connect(&engine, &AutomationEngine::errorLogged, this, [this](const QString& line) { print(QStringLiteral("error: ") + line); });
+    if (sensors) {
+        connect(&sensors->handler(), &SensorReadingHandler::readingHandled, this, [this, sensors](const ReadingOutcome& o) {
+            if (o.row < 0 || o.row >= sensors->model().rowCount())
+                return;
+            const SensorListRow& row = sensors->model().row(o.row);
+            print(QStringLiteral("sensor %1 (%2): %3").arg(row.id, row.name, row.valueText));
+        });
+        connect(&sensors->handler(), &SensorReadingHandler::sensorsMissing, this,
+                [this](const QStringList& ids) { print(QStringLiteral("sensors missing: ") + ids.join(u' ')); });
+        connect(sensors, &SensorStation::errorStateChanged, this, [this, sensors](bool error) {
+            if (error)
+                print(QStringLiteral("1-wire error: ") + sensors->errorText());
+        });
+    }
     connect(&engine, &AutomationEngine::runStateChanged, this, [this] {
         print(engine_.isRunning() ? (engine_.includeConditions() ? QStringLiteral("state: running")
                                                                  : QStringLiteral("state: paused"))

@@ -6,12 +6,13 @@
 namespace ha {
 
 class AutomationEngine;
+class SensorStation;
 
 // Runs the controller without windows: every state change goes to stdout.
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    HeadlessRunner(AutomationEngine& engine, QTextStream& out, QObject* parent = nullptr);
+    HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
 
 private:
     void printRelay(int number);

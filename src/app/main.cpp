@@ -121,9 +121,9 @@ int main(int argc, char** argv)
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::MainWindow> window;
     if (options.headless) {
-        runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), out);
+        runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
     } else {
-        window = std::make_unique<ha::MainWindow>(runtime.engine());
+        window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors());
         window->show();
     }
     // Headless there is nobody to press Start: run at once.

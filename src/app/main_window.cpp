@@ -1,7 +1,11 @@
 #include "app/main_window.h"
 
 #include "app/flow_layout.h"
+#include "app/onewire_status_dialog.h"
 #include "app/relay_widget.h"
+#include "app/sensor_list_view.h"
+#include "app/sensor_properties_dialog.h"
+#include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 
 #include <QAction>
@@ -18,7 +22,8 @@
 
 namespace ha {
 
-MainWindow::MainWindow(AutomationEngine& engine, QWidget* parent) : QMainWindow(parent), engine_(engine)
+MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, QWidget* parent)
+    : QMainWindow(parent), engine_(engine), sensors_(sensors)
 {
     setWindowTitle(QStringLiteral("Home automation"));
     resize(900, 600);
@@ -47,6 +52,7 @@ MainWindow::MainWindow(AutomationEngine& engine, QWidget* parent) : QMainWindow(
     buildActions();
     buildMenus();
     buildStatusBar();
+    buildSensorSide(central);
 
     connect(&engine_, &AutomationEngine::relaysRecreated, this, &MainWindow::rebuildRelays);
     connect(&engine_, &AutomationEngine::relayChanged, this, &MainWindow::refreshRelay);
@@ -198,6 +204,50 @@ void MainWindow::stopFromToolbar()
             return;
     }
     engine_.acStopExecute();
+}
+
+void MainWindow::buildSensorSide(QWidget* central)
+{
+    const ApplicationMode mode = engine_.settings().mode;
+    if (mode == ApplicationMode::SensorsOnly) {
+        SB_->hide();
+        lbreleji_->hide();
+    }
+    if (!sensors_ || mode == ApplicationMode::RelaysOnly)
+        return;
+    sensorList_ = new SensorListView(*sensors_, central);
+    central->layout()->addWidget(sensorList_);
+    static_cast<QVBoxLayout*>(central->layout())->setStretchFactor(sensorList_, 1);
+    connect(sensorList_, &SensorListView::propertiesRequested, this, &MainWindow::openSensorProperties);
+    connect(&sensors_->handler(), &SensorReadingHandler::readingHandled, this, [this](const ReadingOutcome& o) {
+        if (!o.measurementsPanel.isEmpty())
+            panels_[1]->setText(o.measurementsPanel);
+        if (!o.lastPanel.isEmpty())
+            panels_[2]->setText(o.lastPanel);
+        if (!o.changePanel.isEmpty())
+            panels_[3]->setText(o.changePanel);
+    });
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Sensors"));
+    QAction* setup = menu->addAction(QStringLiteral("1-wire settings"));
+    setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
+    setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));
+    menu->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
+}
+
+void MainWindow::openSensorProperties(int row)
+{
+    if (!sensors_ || row < 0 || row >= sensors_->model().rowCount())
+        return;
+    SensorPropertiesDialog dialog(*sensors_, row, this);
+    dialog.exec();
+}
+
+void MainWindow::openOneWireStatus()
+{
+    if (!sensors_)
+        return;
+    OneWireStatusDialog dialog(*sensors_, this);
+    dialog.exec();
 }
 
 RelayWidget* MainWindow::relayWidget(int number) const

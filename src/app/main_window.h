@@ -13,13 +13,15 @@ namespace ha {
 
 class AutomationEngine;
 class RelayWidget;
+class SensorListView;
+class SensorStation;
 
 // The main window: relay objects in the relay area, the Start/Stop/Pause
 // actions, the relay menus and the four status bar panels.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AutomationEngine& engine, QWidget* parent = nullptr);
+    explicit MainWindow(AutomationEngine& engine, SensorStation* sensors = nullptr, QWidget* parent = nullptr);
 
     QAction* acStart() const { return acStart_; }
     QAction* acStop() const { return acStop_; }
@@ -34,6 +36,9 @@ public:
     // Asked before Stop from the toolbar while relays are shown; tests answer it.
     void setConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
     QMenu* settingsMenu() const { return settingsMenu_; }
+    SensorListView* sensorList() const { return sensorList_; }
+    void openSensorProperties(int row);
+    void openOneWireStatus();
 
     static QString stopQuestion();
 
@@ -50,8 +55,11 @@ private:
     void refreshHint();
     void showRelayMenu(int number, const QPoint& globalPos);
     void stopFromToolbar();
+    void buildSensorSide(QWidget* central);
 
     AutomationEngine& engine_;
+    SensorStation* sensors_ = nullptr;
+    SensorListView* sensorList_ = nullptr;
     QAction* acStart_ = nullptr;
     QAction* acStop_ = nullptr;
     QAction* acStopToolbar_ = nullptr;

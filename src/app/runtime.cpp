@@ -3,6 +3,7 @@
 #include "app/demo_hardware.h"
 #include "boards/ft_status.h"
 #include "platform/d2xx_libftdi.h"
+#include "platform/onewire_sim_demo.h"
 
 #include <QSaveFile>
 
@@ -60,6 +61,14 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         engine_->setDeviceDefinitions(demoDefinitions());
     const QString logPath = paths_.errorLog();
     engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
+    // The 1-Wire net: the demo's drifting sensors with simulated boards; no
+    // adapter back-end exists for real hardware yet, which the error panel says.
+    auto sensorClock = std::make_shared<SystemSensorClock>();
+    std::shared_ptr<TmexBackend> oneWire = simulated_
+        ? std::shared_ptr<TmexBackend>(makeDemoOneWireNet([sensorClock] { return sensorClock->nowMs(); }))
+        : noOneWireAdapter();
+    sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
+    engine_->setSensorSide(sensors_.get());
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
 
@@ -67,6 +76,10 @@ Runtime::~Runtime()
 {
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
+    if (sensors_)
+        sensors_->stop();
+    if (engine_)
+        engine_->setSensorSide(nullptr);
 }
 
 } // namespace ha

@@ -9,6 +9,7 @@
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
 #include "platform/d2xx_sim.h"
+#include "app/sensor_station.h"
 
 #include <memory>
 
@@ -37,6 +38,7 @@ public:
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
+    SensorStation& sensors() { return *sensors_; }
 
 private:
     AppPaths paths_;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<BoardSession> session_;
     SystemClock clock_;
     std::unique_ptr<AutomationEngine> engine_;
+    std::unique_ptr<SensorStation> sensors_;
     QString startupNote_;
 };
 

@@ -168,7 +168,11 @@ QString AutomationEngine::logTimestamp(const QDateTime& when)
 
 void AutomationEngine::logError(const QString& text)
 {
-    const QString line = logTimestamp(clock_.now()) + text;
+    appendLogLine(logTimestamp(clock_.now()) + text);
+}
+
+void AutomationEngine::appendLogLine(const QString& line)
+{
     errorList_ << line;
     if (logWriter_)
         logWriter_(errorList_);

@@ -145,6 +145,8 @@ public:
 
     // Logs "date time" + text and saves the log.
     void logError(const QString& text);
+    // Logs a line that already carries its date and time.
+    void appendLogLine(const QString& line);
     static QString logTimestamp(const QDateTime& when);
 
 signals:

@@ -1,0 +1,130 @@
+#include "app/sensor_station.h"
+
+#include "engine/automation_engine.h"
+#include "platform/onewire_sim.h"
+
+namespace ha {
+
+SensorStation::SensorStation(AutomationEngine& engine, std::shared_ptr<TmexBackend> backend,
+                             std::shared_ptr<SensorClock> clock, QObject* parent)
+    : QObject(parent), engine_(engine), handler_(model_, *this), acquisition_(std::move(backend), std::move(clock)),
+      errorMonitor_(*this)
+{
+    handler_.setAcquisition(&acquisition_);
+    connect(&engine_, &AutomationEngine::runStateChanged, this, &SensorStation::syncWithEngine);
+    syncWithEngine();
+}
+
+SensorStation::~SensorStation()
+{
+    // The thread posts to the handler: it must end first.
+    acquisition_.StopSensorThread();
+}
+
+void SensorStation::syncWithEngine()
+{
+    const ApplicationMode mode = engine_.settings().mode;
+    handler_.setIncludeConditions(engine_.includeConditions());
+    handler_.setSensorListVisible(mode != ApplicationMode::RelaysOnly);
+    handler_.setRelaysInUse(mode != ApplicationMode::SensorsOnly);
+}
+
+void SensorStation::start()
+{
+    syncWithEngine();
+    acquisitionSettings_.intervalSeconds = engine_.settings().sensorIntervalSeconds;
+    acquisition_.StartSensorThread(acquisitionSettings_, &handler_);
+    handler_.startMissingSensorTimer();
+}
+
+void SensorStation::stop()
+{
+    handler_.stopMissingSensorTimer();
+    acquisition_.StopSensorThread();
+}
+
+void SensorStation::restartAfterError()
+{
+    errorMonitor_.restart(acquisition_, acquisitionSettings_, &handler_);
+    engine_.FSensorError = false;
+    emit errorStateChanged(false);
+}
+
+bool SensorStation::threadExists() const
+{
+    return acquisition_.thread() != nullptr;
+}
+
+int SensorStation::completedRounds() const
+{
+    const TSensorThread* t = acquisition_.thread();
+    return t ? t->status().Brojmerenja : 0;
+}
+
+void SensorStation::resetRounds()
+{
+    if (TSensorThread* t = acquisition_.thread())
+        t->setBrojmerenja(0);
+}
+
+void SensorStation::setPauseMs(int ms)
+{
+    if (TSensorThread* t = acquisition_.thread())
+        t->setPauza(ms);
+}
+
+bool SensorStation::errorFlag() const
+{
+    const bool error = errorMonitor_.check(acquisition_.thread());
+    if (error != lastError_) {
+        lastError_ = error;
+        emit const_cast<SensorStation*>(this)->errorStateChanged(error);
+    }
+    return error;
+}
+
+QString SensorStation::errorText() const
+{
+    const TSensorThread* t = acquisition_.thread();
+    return t ? t->status().Errormessage : QString();
+}
+
+std::vector<SensorEntry> SensorStation::listRows() const
+{
+    std::vector<SensorEntry> rows;
+    for (const SensorSnapshotEntry& e : model_.snapshotRows())
+        rows.push_back({e.id, e.name, e.valueText});
+    return rows;
+}
+
+QString SensorStation::storeMeasurement(const QString& id, const QString& unitLetter, double value,
+                                        const QDateTime& when)
+{
+    if (store_)
+        return store_(id, unitLetter, value, when);
+    return QStringLiteral("Measurement database is not configured");
+}
+
+void SensorStation::setJsonResponse(const QString& json)
+{
+    engine_.web().setJsonResponse(json);
+}
+
+void SensorStation::setErrorServerResponse(const QString& text)
+{
+    engine_.web().setErrorServerResponse(text);
+}
+
+void SensorStation::appendErrorLog(const QString& line)
+{
+    engine_.appendLogLine(line);
+}
+
+std::shared_ptr<TmexBackend> noOneWireAdapter()
+{
+    auto net = std::make_shared<OneWireSimNet>([] { return std::int64_t{0}; });
+    net->setStartSessionResult(0); // no port to open
+    return net;
+}
+
+} // namespace ha

@@ -1,0 +1,76 @@
+#pragma once
+
+// The main window's 1-Wire side, without widgets: the acquisition thread, the
+// sensor list and what each reading does, the error check, and the engine's
+// view of all that (pacing, sensor rows for the snapshot, readings for the
+// thermostats).
+
+#include "engine/sensor_side.h"
+#include "onewire/onewire.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace ha {
+
+class AutomationEngine;
+
+// Where readings would be stored; until the database exists, a status text.
+using MeasurementStore = std::function<QString(const QString& id, const QString& unit, double value, const QDateTime&)>;
+
+class SensorStation final : public QObject, public SensorSide, public SensorHandlerHost {
+    Q_OBJECT
+public:
+    SensorStation(AutomationEngine& engine, std::shared_ptr<TmexBackend> backend,
+                  std::shared_ptr<SensorClock> clock, QObject* parent = nullptr);
+    ~SensorStation() override;
+
+    SensorListModel& model() { return model_; }
+    SensorReadingHandler& handler() { return handler_; }
+    SensorAcquisition& acquisition() { return acquisition_; }
+    SensorErrorMonitor& errorMonitor() { return errorMonitor_; }
+    SensorAcquisitionSettings& acquisitionSettings() { return acquisitionSettings_; }
+    void setMeasurementStore(MeasurementStore store) { store_ = std::move(store); }
+
+    // A click on the error panel: a new thread on the same adapter.
+    void restartAfterError();
+
+    // SensorSide (the engine's view)
+    void start() override;
+    void stop() override;
+    bool threadExists() const override;
+    int completedRounds() const override;
+    void resetRounds() override;
+    void setPauseMs(int ms) override;
+    bool errorFlag() const override;
+    QString errorText() const override;
+    std::vector<SensorEntry> listRows() const override;
+
+    // SensorHandlerHost (what readings reach)
+    QString storeMeasurement(const QString& id, const QString& unitLetter, double value, const QDateTime& when) override;
+    void setJsonResponse(const QString& json) override;
+    void setErrorServerResponse(const QString& text) override;
+    void appendErrorLog(const QString& line) override;
+
+signals:
+    void errorStateChanged(bool error);
+
+private:
+    void syncWithEngine();
+
+    AutomationEngine& engine_;
+    SensorListModel model_;
+    SensorReadingHandler handler_;
+    SensorAcquisition acquisition_;
+    mutable SensorErrorMonitor errorMonitor_;
+    SensorAcquisitionSettings acquisitionSettings_;
+    MeasurementStore store_;
+    mutable bool lastError_ = false;
+};
+
+// A back-end for machines without a 1-Wire adapter: opening the port fails,
+// so the error panel says so.
+std::shared_ptr<TmexBackend> noOneWireAdapter();
+
+} // namespace ha
