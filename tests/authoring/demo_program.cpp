@@ -12,9 +12,9 @@ namespace {
 
 using namespace replay;
 
-const SensorRef kLivingRoom{"28A2B3C4D5E6F701", "Living room"};
-const SensorRef kHotWaterTank{"28112233445566AA", "Hot water tank"};
-const SensorRef kOutdoor{"10ABCDEF01234567", "Outdoor"};
+const SensorRef kLivingRoom{"A6A2B3C4D5E6F728", "Living room"};
+const SensorRef kHotWaterTank{"8FCDEF0123456710", "Hot water tank"};
+const SensorRef kOutdoor{"6F11223344556628", "Outdoor"};
 
 // Relays of the demo: 1-8 on the eight-relay board, 9-12 on the four-relay board.
 const RelayRef kBoiler = relay(1, "Boiler");

@@ -50,8 +50,8 @@ TEST(DemoProgram, LoadsEveryConditionKind)
         EXPECT_FALSE(table.cell(k.relay, 40).contains('\n')) << k.relay;
     }
     EXPECT_EQ(table.cell(11, 32), "Relay12");
-    EXPECT_EQ(table.cell(5, 143), "28A2B3C4D5E6F701;10ABCDEF01234567");
-    EXPECT_EQ(table.cell(4, 123), "ID28A2B3C4D5E6F701");
+    EXPECT_EQ(table.cell(5, 143), "A6A2B3C4D5E6F728;6F11223344556628");
+    EXPECT_EQ(table.cell(4, 123), "IDA6A2B3C4D5E6F728");
 }
 
 } // namespace
