@@ -1,6 +1,7 @@
 #pragma once
 
-// A running controller on simulated boards for the tests: devices.ini in a
+// A running controller on simulated boards for the tests (the test entry
+// point provides the QCoreApplication): devices.ini in a
 // temporary folder, every D2XX call recorded, mails and balloons captured.
 
 #include "boards/board_session.h"
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace ha::test {
-
-inline QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "boards_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 // Forwards to the simulated boards and writes down each call.
 class RecordingD2xx final : public d2xx::D2xx {
@@ -96,7 +88,6 @@ struct Rig {
                  ApplicationMode mode = ApplicationMode::RelaysOnly)
         : sim(std::move(boards))
     {
-        app();
         const QString path = dir.filePath("devices.ini");
         QFile f(path);
         f.open(QIODevice::WriteOnly);

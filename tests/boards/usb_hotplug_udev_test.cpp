@@ -135,11 +135,6 @@ TEST(UdevUsbEvent, OtherChipsStillParsedForTheHandlerToFilter)
 
 TEST(SimulatedUsbHotplug, PlugAndUnplugArriveThroughTheEventLoop)
 {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
     d2xx::SimulatedD2xx sim(std::vector<d2xx::SimulatedBoardSpec>{{"A9000001"}});
     SimulatedUsbHotplug source(sim);
     std::vector<std::tuple<quint16, quint16, QString, bool>> events;
