@@ -22,6 +22,7 @@ public:
     QString db() const { return root_ + QStringLiteral("/DB"); }
     QString images() const { return root_ + QStringLiteral("/Images"); }
     QString web() const { return root_ + QStringLiteral("/web"); }
+    QString settingsIni() const { return data() + QStringLiteral("/settings.ini"); }
     QString devicesIni() const { return data() + QStringLiteral("/devices.ini"); }
     QString errorLog() const { return log() + QStringLiteral("/errorlog.log"); }
 

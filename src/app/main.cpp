@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     if (options.headless) {
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
     } else {
-        window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors());
+        window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
         window->show();
     }
     // Headless there is nobody to press Start: run at once.

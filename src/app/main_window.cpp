@@ -2,6 +2,8 @@
 
 #include "app/flow_layout.h"
 #include "app/onewire_status_dialog.h"
+#include "app/program_binding.h"
+#include "app/program_commands.h"
 #include "app/relay_widget.h"
 #include "app/sensor_list_view.h"
 #include "app/sensor_properties_dialog.h"
@@ -22,10 +24,12 @@
 
 namespace ha {
 
-MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, QWidget* parent)
+MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, ProgramBinding* program, QWidget* parent)
     : QMainWindow(parent), engine_(engine), sensors_(sensors)
 {
-    setWindowTitle(QStringLiteral("Home automation"));
+    if (program)
+        programCommands_ = new ProgramCommands(*this, engine_, *program);
+    setWindowTitle(QStringLiteral("Corvane Automation"));
     resize(900, 600);
 
     auto* central = new QWidget(this);
@@ -53,6 +57,8 @@ MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, QWidget
     buildMenus();
     buildStatusBar();
     buildSensorSide(central);
+    if (programCommands_)
+        programCommands_->refreshCaption();
 
     connect(&engine_, &AutomationEngine::relaysRecreated, this, &MainWindow::rebuildRelays);
     connect(&engine_, &AutomationEngine::relayChanged, this, &MainWindow::refreshRelay);
@@ -118,6 +124,10 @@ void MainWindow::buildActions()
 void MainWindow::buildMenus()
 {
     QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
+    if (programCommands_) {
+        programCommands_->addTo(program);
+        program->addSeparator();
+    }
     program->addAction(acStart_);
     program->addAction(acStop_);
     program->addAction(acpause_);
@@ -191,6 +201,9 @@ void MainWindow::showRelayMenu(int number, const QPoint& globalPos)
     QMenu menu(this);
     menu.addAction(QStringLiteral("ON-OFF"), this, [this, number] { engine_.toggleRelay(number); });
     menu.addAction(QStringLiteral("Reset Delay Timer"), this, [this, number] { engine_.mnresetClick(number); });
+    if (programCommands_)
+        menu.addAction(QStringLiteral("Delete condition"), programCommands_,
+                       [this, number] { programCommands_->mnDeleteconditionClick(number); });
     menu.exec(globalPos);
 }
 

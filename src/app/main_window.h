@@ -13,6 +13,8 @@ namespace ha {
 
 class AutomationEngine;
 class RelayWidget;
+class ProgramBinding;
+class ProgramCommands;
 class SensorListView;
 class SensorStation;
 
@@ -21,7 +23,9 @@ class SensorStation;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AutomationEngine& engine, SensorStation* sensors = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(AutomationEngine& engine, SensorStation* sensors = nullptr,
+                        ProgramBinding* program = nullptr, QWidget* parent = nullptr);
+    ProgramCommands* programCommands() const { return programCommands_; }
 
     QAction* acStart() const { return acStart_; }
     QAction* acStop() const { return acStop_; }
@@ -60,6 +64,7 @@ private:
     AutomationEngine& engine_;
     SensorStation* sensors_ = nullptr;
     SensorListView* sensorList_ = nullptr;
+    ProgramCommands* programCommands_ = nullptr;
     QAction* acStart_ = nullptr;
     QAction* acStop_ = nullptr;
     QAction* acStopToolbar_ = nullptr;

@@ -69,6 +69,8 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         : noOneWireAdapter();
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     engine_->setSensorSide(sensors_.get());
+    program_ = std::make_unique<ProgramBinding>(*engine_, paths_.data(), paths_.settingsIni());
+    program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
 
@@ -78,6 +80,8 @@ Runtime::~Runtime()
         engine_->acStopExecute();
     if (sensors_)
         sensors_->stop();
+    if (program_)
+        program_->rememberCurrentFile();
     if (engine_)
         engine_->setSensorSide(nullptr);
 }

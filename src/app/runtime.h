@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "platform/d2xx_sim.h"
 #include "app/sensor_station.h"
+#include "app/program_binding.h"
 
 #include <memory>
 
@@ -39,6 +40,7 @@ public:
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
     SensorStation& sensors() { return *sensors_; }
+    ProgramBinding& program() { return *program_; }
 
 private:
     AppPaths paths_;
@@ -49,6 +51,7 @@ private:
     SystemClock clock_;
     std::unique_ptr<AutomationEngine> engine_;
     std::unique_ptr<SensorStation> sensors_;
+    std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;
 };
 

@@ -1,0 +1,116 @@
+#include "app/program_commands.h"
+
+#include "app/condition_manager_dialog.h"
+#include "app/program_binding.h"
+#include "engine/automation_engine.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace ha {
+
+using namespace program_texts;
+
+ProgramCommands::ProgramCommands(QMainWindow& window, AutomationEngine& engine, ProgramBinding& program)
+    : QObject(&window), window_(window), engine_(engine), program_(program)
+{
+    const QString title = QStringLiteral("Home automation");
+    confirm = [this, title](const QString& q) {
+        return QMessageBox::question(&window_, title, q) == QMessageBox::Yes;
+    };
+    inform = [this, title](const QString& t) { QMessageBox::information(&window_, title, t); };
+    fail = [this, title](const QString& t) { QMessageBox::critical(&window_, title, t); };
+    const QString folder = QFileInfo(program_.session().path()).absolutePath();
+    chooseOpenFile = [this, folder] {
+        return QFileDialog::getOpenFileName(&window_, kOpenTitle, folder, qtNameFilter(kOpenFilter));
+    };
+    chooseSaveFile = [this, folder] {
+        QFileDialog dialog(&window_, kSaveAsTitle, folder, qtNameFilter(kSaveAsFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(kDefaultExtension.mid(1));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    refreshCaption();
+}
+
+void ProgramCommands::addTo(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("New program"), this, &ProgramCommands::New1Click);
+    menu->addAction(QStringLiteral("Load program"), this, &ProgramCommands::loadProgramClick);
+    menu->addAction(QStringLiteral("Save as.."), this, &ProgramCommands::mnsaveClick);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Preview conditions"), this, &ProgramCommands::Previewofconditions1Click);
+    menu->addAction(QStringLiteral("Delete conditions"), this, &ProgramCommands::Obriiuslove1Click);
+}
+
+void ProgramCommands::refreshCaption()
+{
+    window_.setWindowTitle(program_.caption());
+}
+
+void ProgramCommands::show(const ProgramOutcome& outcome)
+{
+    if (outcome.status == ProgramOutcome::Status::Failed)
+        fail(outcome.message);
+    refreshCaption();
+}
+
+void ProgramCommands::New1Click()
+{
+    ProgramOutcome outcome = program_.newProgram(false);
+    if (outcome.status == ProgramOutcome::Status::NeedsConfirmation) {
+        if (!confirm(outcome.message))
+            return;
+        outcome = program_.newProgram(true);
+    }
+    show(outcome);
+}
+
+void ProgramCommands::loadProgramClick()
+{
+    const QString path = chooseOpenFile();
+    if (path.isEmpty())
+        return;
+    show(program_.loadProgram(path));
+}
+
+void ProgramCommands::mnsaveClick()
+{
+    const QString path = chooseSaveFile();
+    if (path.isEmpty())
+        return;
+    show(program_.saveAs(path));
+}
+
+void ProgramCommands::Previewofconditions1Click()
+{
+    ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Preview, &window_);
+    dialog.exec();
+}
+
+void ProgramCommands::Obriiuslove1Click()
+{
+    ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Delete, &window_);
+    dialog.confirm = confirm;
+    dialog.inform = inform;
+    dialog.fail = fail;
+    dialog.exec();
+}
+
+void ProgramCommands::mnDeleteconditionClick(int relay)
+{
+    const RelayObject* r = engine_.relay(relay);
+    if (!r)
+        return;
+    ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Delete, &window_);
+    dialog.confirm = confirm;
+    dialog.inform = inform;
+    dialog.fail = fail;
+    dialog.selectRelay(relay, r->ftNaziv());
+    dialog.exec();
+}
+
+} // namespace ha
