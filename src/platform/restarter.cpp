@@ -87,4 +87,10 @@ bool waitForProcessExit(qint64 pid, std::chrono::milliseconds timeout)
     }
 }
 
+bool waitForPreviousCopy(const QStringList& arguments, std::chrono::milliseconds timeout)
+{
+    const qint64 pid = waitForPidArgument(arguments);
+    return pid == 0 || waitForProcessExit(pid, timeout);
+}
+
 } // namespace ha

@@ -31,4 +31,9 @@ bool relaunchSelf(QString* error);
 // Used once at start-up, before any window exists.
 bool waitForProcessExit(qint64 pid, std::chrono::milliseconds timeout);
 
+// At start-up: when `arguments` carry --wait-for-pid, waits for that copy to
+// end. False when it is still running after `timeout`.
+bool waitForPreviousCopy(const QStringList& arguments,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+
 } // namespace ha
