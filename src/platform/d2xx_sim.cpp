@@ -112,71 +112,60 @@ FT_STATUS SimulatedD2xx::FT_OpenEx(const char* arg, std::uint32_t flags, FT_HAND
     return FT_OK;
 }
 
-FT_STATUS SimulatedD2xx::FT_SetBitMode(FT_HANDLE handle, std::uint8_t mask, std::uint8_t mode)
+template <typename Fn>
+FT_STATUS SimulatedD2xx::onOpenBoard(D2xxCall call, FT_HANDLE handle, Fn fn)
 {
     std::lock_guard lock(mutex_);
-    if (FT_STATUS s = enter(D2xxCall::SetBitMode))
+    if (FT_STATUS s = enter(call))
         return s;
     Board* b = boardForHandle(handle);
     if (!b)
         return FT_INVALID_HANDLE;
     if (!b->attached)
         return FT_IO_ERROR;
-    b->bitMode = mode;
-    (void)mask;
-    return FT_OK;
+    return fn(*b);
+}
+
+FT_STATUS SimulatedD2xx::FT_SetBitMode(FT_HANDLE handle, std::uint8_t, std::uint8_t mode)
+{
+    return onOpenBoard(D2xxCall::SetBitMode, handle, [&](Board& b) {
+        b.bitMode = mode;
+        return FT_STATUS{FT_OK};
+    });
 }
 
 FT_STATUS SimulatedD2xx::FT_GetBitMode(FT_HANDLE handle, std::uint8_t* pins)
 {
-    std::lock_guard lock(mutex_);
-    if (FT_STATUS s = enter(D2xxCall::GetBitMode))
-        return s;
-    Board* b = boardForHandle(handle);
-    if (!b)
-        return FT_INVALID_HANDLE;
-    if (!b->attached)
-        return FT_IO_ERROR;
-    if (pins)
-        *pins = b->spec.pins;
-    return FT_OK;
+    return onOpenBoard(D2xxCall::GetBitMode, handle, [&](Board& b) {
+        if (pins)
+            *pins = b.spec.pins;
+        return FT_STATUS{FT_OK};
+    });
 }
 
 FT_STATUS SimulatedD2xx::FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t size,
                                   std::uint32_t* written)
 {
-    std::lock_guard lock(mutex_);
     if (written)
         *written = 0;
-    if (FT_STATUS s = enter(D2xxCall::Write))
-        return s;
-    Board* b = boardForHandle(handle);
-    if (!b)
-        return FT_INVALID_HANDLE;
-    if (!b->attached)
-        return FT_IO_ERROR;
-    if (!buffer || size == 0)
-        return FT_INVALID_PARAMETER;
-    // In bit-bang mode the pins follow the last byte written.
-    if (b->bitMode == FT_BITMODE_ASYNC_BITBANG)
-        b->spec.pins = static_cast<const std::uint8_t*>(buffer)[size - 1];
-    if (written)
-        *written = size;
-    return FT_OK;
+    return onOpenBoard(D2xxCall::Write, handle, [&](Board& b) {
+        if (!buffer || size == 0)
+            return FT_STATUS{FT_INVALID_PARAMETER};
+        // In bit-bang mode the pins follow the last byte written.
+        if (b.bitMode == FT_BITMODE_ASYNC_BITBANG)
+            b.spec.pins = static_cast<const std::uint8_t*>(buffer)[size - 1];
+        if (written)
+            *written = size;
+        return FT_STATUS{FT_OK};
+    });
 }
 
 FT_STATUS SimulatedD2xx::FT_ResetPort(FT_HANDLE handle)
 {
-    std::lock_guard lock(mutex_);
-    if (FT_STATUS s = enter(D2xxCall::ResetPort))
-        return s;
-    Board* b = boardForHandle(handle);
-    if (!b)
-        return FT_INVALID_HANDLE;
-    if (!b->attached)
-        return FT_IO_ERROR;
-    b->bitMode = FT_BITMODE_RESET;
-    return FT_OK;
+    return onOpenBoard(D2xxCall::ResetPort, handle, [&](Board& b) {
+        b.bitMode = FT_BITMODE_RESET;
+        return FT_STATUS{FT_OK};
+    });
 }
 
 FT_STATUS SimulatedD2xx::FT_Close(FT_HANDLE handle)

@@ -76,6 +76,9 @@ private:
     };
 
     FT_STATUS enter(D2xxCall call); // counts, sleeps, returns an injected fault
+    // Counts the call, then runs fn on the board of an open, attached handle.
+    template <typename Fn>
+    FT_STATUS onOpenBoard(D2xxCall call, FT_HANDLE handle, Fn fn);
     Board* boardForHandle(FT_HANDLE handle);
     Board* findBoard(const std::string& serial);
     const Board* findBoard(const std::string& serial) const;
