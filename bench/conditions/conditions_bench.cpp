@@ -232,9 +232,11 @@ struct Installation {
     }
 };
 
-void runTicks(benchmark::State& state, bool varyReadings)
+void runTicks(benchmark::State& state, bool varyReadings, bool passive = false)
 {
     Installation inst;
+    if (passive)
+        inst.engine.setConditionLogic(std::make_unique<PassiveConditionLogic>());
     if (inst.engine.relayCount() != 96) {
         state.SkipWithError("the installation did not start with 96 relays");
         return;
@@ -296,6 +298,14 @@ void BM_ConditionTick96RelaysChangingReadings(benchmark::State& state)
     runTicks(state, true);
 }
 BENCHMARK(BM_ConditionTick96RelaysChangingReadings)->Unit(benchmark::kMicrosecond);
+
+// The same installation with conditions left out: the cycle's own share
+// (status pass, snapshot) for comparison.
+void BM_PassiveTick96Relays(benchmark::State& state)
+{
+    runTicks(state, false, true);
+}
+BENCHMARK(BM_PassiveTick96Relays)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

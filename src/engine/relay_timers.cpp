@@ -75,8 +75,26 @@ QString delayText(std::int32_t remaining)
 
 std::optional<QTime> parseTimeOfDay(const QString& text)
 {
-    const QTime time = QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss"));
-    if (!time.isValid())
+    // "H:mm:ss" by hand: the locale's time format must not matter, and this
+    // runs for every weekly relay on every tick.
+    const QString t = text.trimmed();
+    const auto digit = [&](qsizetype i) { return t.at(i) >= u'0' && t.at(i) <= u'9' ? t.at(i).unicode() - u'0' : -1; };
+    const qsizetype hourDigits = t.size() - 6;
+    if ((hourDigits != 1 && hourDigits != 2) || t.at(hourDigits) != u':' || t.at(hourDigits + 3) != u':')
+        return std::nullopt;
+    int hour = 0;
+    for (qsizetype i = 0; i < hourDigits; ++i) {
+        const int d = digit(i);
+        if (d < 0)
+            return std::nullopt;
+        hour = hour * 10 + d;
+    }
+    const int m1 = digit(hourDigits + 1), m2 = digit(hourDigits + 2);
+    const int s1 = digit(hourDigits + 4), s2 = digit(hourDigits + 5);
+    if (m1 < 0 || m2 < 0 || s1 < 0 || s2 < 0)
+        return std::nullopt;
+    const QTime time(hour, m1 * 10 + m2, s1 * 10 + s2);
+    if (hour > 23 || !time.isValid())
         return std::nullopt;
     return time;
 }
