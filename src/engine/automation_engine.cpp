@@ -616,24 +616,27 @@ void AutomationEngine::relayClicked(int number, bool ctrlHeld)
         toggleRelay(number);
 }
 
-void AutomationEngine::SverelejiON1Click()
+template <typename Fn>
+void AutomationEngine::forEachOpenRelayBoard(Fn fn)
 {
     if (!tickSource_)
         return;
     const auto& devices = boards_.devices();
-    for (std::size_t d = 0; d < devices.size(); ++d)
-        if (boards_.handle(static_cast<int>(d)) != 0 && !devices[d].isDontCare())
-            driver_.SviOutputiON(devices[d].ContactMode, boards_.handle(static_cast<int>(d)));
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        const auto handle = boards_.handle(static_cast<int>(d));
+        if (handle != 0 && !devices[d].isDontCare())
+            fn(devices[d], handle);
+    }
+}
+
+void AutomationEngine::SverelejiON1Click()
+{
+    forEachOpenRelayBoard([this](const TFTDIinterface& d, RelayOutputDriver::Handle h) { driver_.SviOutputiON(d.ContactMode, h); });
 }
 
 void AutomationEngine::SvirelejiOFF1Click()
 {
-    if (!tickSource_)
-        return;
-    const auto& devices = boards_.devices();
-    for (std::size_t d = 0; d < devices.size(); ++d)
-        if (boards_.handle(static_cast<int>(d)) != 0 && !devices[d].isDontCare())
-            driver_.SviOutputiOFF(devices[d].ContactMode, boards_.handle(static_cast<int>(d)), 0);
+    forEachOpenRelayBoard([this](const TFTDIinterface& d, RelayOutputDriver::Handle h) { driver_.SviOutputiOFF(d.ContactMode, h, 0); });
 }
 
 bool AutomationEngine::mnresetClick(int number)

@@ -168,6 +168,8 @@ private:
     void removeAllRelays(); // the "errorlabel" notice leaves no relay
     void setPanel(int index, const QString& text);
     void setRunning(bool running);
+    template <typename Fn>
+    void forEachOpenRelayBoard(Fn fn); // every open board that is not "don't care"
     void setBoardStatus(const QString& text, std::uint32_t color);
     void startSensors();
     void stopSensors();

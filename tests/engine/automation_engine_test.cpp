@@ -523,6 +523,7 @@ TEST_F(EngineTest, RelayCountIsClampedTo96)
     BoardSession b{d};
     AutomationEngine e{d, b, clock};
     e.setStartTickSource(false);
+    e.setDeviceDefinitions(consecutiveEightRelayBoards());
     e.acStartExecute(); // 14 eight-relay boards claim 112 relays
     EXPECT_EQ(e.relayCount(), 96);
     EXPECT_EQ(e.relay(97), nullptr);
