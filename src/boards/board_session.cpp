@@ -50,7 +50,11 @@ std::optional<DetectionReport> BoardSession::detect(const std::function<void(con
         return std::nullopt;
     // The file may have been edited since: read it as it is now.
     const IniStatus loaded = reloadRegistry();
-    DetectionReport report = DetektujPloce(driver_.d2xx(), registry_, fallback_, progress);
+    // Without a registry file and without definitions (tests, and runs not yet
+    // given a data folder) every chip counts as an eight-relay board in turn.
+    const DeviceDefinitionLookup fallback =
+        fallback_ || !registry_.path().isEmpty() ? fallback_ : consecutiveEightRelayBoards();
+    DetectionReport report = DetektujPloce(driver_.d2xx(), registry_, fallback, progress);
     if (!loaded)
         report.logLines.prepend(QStringLiteral(": ") + loaded.error);
     devices_ = report.devices;

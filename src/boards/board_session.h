@@ -35,7 +35,8 @@ public:
     explicit BoardSession(RelayOutputDriver& driver);
 
     // The registry file (devices.ini). Without a path the registry is empty
-    // and lives in memory only.
+    // and lives in memory only, and chips without other definitions are taken
+    // as consecutive eight-relay boards.
     void setRegistryPath(const QString& path);
     QString registryPath() const { return registry_.path(); }
     IniFile& registry() { return registry_; }
