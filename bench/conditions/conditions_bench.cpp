@@ -98,7 +98,7 @@ struct Installation {
     expr::TExpressionParser parser;
     MapSensors sensors;
 
-    Installation() : sim(specs())
+    Installation() : sim(boardList())
     {
         engine.setStartTickSource(false);
         engine.setDeviceDefinitions(consecutiveEightRelayBoards());
@@ -223,7 +223,7 @@ struct Installation {
         }
     }
 
-    static std::vector<SimulatedBoardSpec> specs()
+    static std::vector<SimulatedBoardSpec> boardList()
     {
         std::vector<SimulatedBoardSpec> s;
         for (int i = 0; i < kBoards; ++i)

@@ -46,6 +46,21 @@ double parseTemperatureCell(const QString& text)
     throw std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString());
 }
 
+double temperatureCell(const ConditionTable& table, int row, int cell)
+{
+    try {
+        return parseTemperatureCell(table.cell(row, cell));
+    } catch (const std::runtime_error& e) {
+        throwCellError(row, cell, QString::fromStdString(e.what()));
+    }
+}
+
+void throwCellError(int row, int cell, const QString& message)
+{
+    throw std::runtime_error(
+        (QStringLiteral("Row %1, cell %2: ").arg(row).arg(cell) + message).toStdString());
+}
+
 std::optional<int> parseWholeNumber(const QString& text)
 {
     bool ok = false;

@@ -4,6 +4,8 @@
 // program writes them (decimal point), and rows written under a comma
 // convention.
 
+#include "engine/condition_table.h"
+
 #include <QString>
 
 #include <optional>
@@ -23,6 +25,12 @@ std::optional<double> parseDecimal(const QString& text);
 // ReplaceSeparator, so "-3" stays -3. Throws std::runtime_error with the
 // conversion message when neither parses.
 double parseTemperatureCell(const QString& text);
+
+// parseTemperatureCell of a table cell; the message names the row and cell.
+double temperatureCell(const ConditionTable& table, int row, int cell);
+
+// Throws std::runtime_error "Row R, cell C: " + message.
+[[noreturn]] void throwCellError(int row, int cell, const QString& message);
 
 // A whole decimal number (surrounding blanks allowed).
 std::optional<int> parseWholeNumber(const QString& text);

@@ -53,13 +53,14 @@ bool notAvailable(const QString& cell, const std::optional<SensorReading>& readi
 
 // The temperature of a reading the normal thermostat acts on. A failed or
 // power-on reading is replaced by the substitution later, whatever its number.
-double temperatureOf(const SensorReading& reading)
+double temperatureOf(const SensorReading& reading, const QString& sensorCell)
 {
     if (reading.failedValue())
         return reading.number.value_or(0.0);
     if (!reading.number || reading.notThermometer)
-        throw std::runtime_error(
-            ("'" + reading.valueText + "' is not a valid floating point value").toStdString());
+        throw std::runtime_error(("Sensor " + sensorCell.mid(2) + ": '" + reading.valueText
+                                  + "' is not a valid floating point value")
+                                     .toStdString());
     return *reading.number;
 }
 
@@ -98,9 +99,9 @@ ThermostatExpressions buildNormalThermostat(ConditionTable& table, int row, cons
     std::string h = "0";
     std::string l = "0";
     if (s[0]) {
-        const double t = temperatureOf(*s[0]);
-        const double upper = parseTemperatureCell(r[14]);
-        const double lower = parseTemperatureCell(r[15]);
+        const double t = temperatureOf(*s[0], r[13]);
+        const double upper = temperatureCell(table, row, 14);
+        const double lower = temperatureCell(table, row, 15);
         const QString& op = r[16];
         storeDefault(table, row, 24, "OR");
         if (isSwitchOperator(op)) {
@@ -114,9 +115,9 @@ ThermostatExpressions buildNormalThermostat(ConditionTable& table, int row, cons
             substitute(h, l, op);
     }
     if (s[1]) {
-        const double t = temperatureOf(*s[1]);
-        const double upper = parseTemperatureCell(r[18]);
-        const double lower = parseTemperatureCell(r[19]);
+        const double t = temperatureOf(*s[1], r[17]);
+        const double upper = temperatureCell(table, row, 18);
+        const double lower = temperatureCell(table, row, 19);
         const QString& op = r[20];
         storeDefault(table, row, 25, "OR");
         h += std::string(" ") + truthText(t >= upper);
@@ -129,9 +130,9 @@ ThermostatExpressions buildNormalThermostat(ConditionTable& table, int row, cons
             substitute(h, l, op);
     }
     if (s[2]) {
-        const double t = temperatureOf(*s[2]);
-        const double upper = parseTemperatureCell(r[22]);
-        const double lower = parseTemperatureCell(r[23]);
+        const double t = temperatureOf(*s[2], r[21]);
+        const double upper = temperatureCell(table, row, 22);
+        const double lower = temperatureCell(table, row, 23);
         h += std::string(" ") + truthText(t >= upper);
         l += std::string(" ") + truthText(lower >= t);
         if (s[2]->failedValue()) {
@@ -206,22 +207,18 @@ ThermostatExpressions buildDifferentialThermostat(ConditionTable& table, int row
             failed = failed || b[k]->failedValue();
         } else if (kind == QLatin1String("1")) {
             // A fixed temperature is never a failed reading, even 85.0.
-            tb = parseTemperatureCell(r[c.base + 4]);
+            tb = temperatureCell(table, row, c.base + 4);
         } else {
-            throw std::runtime_error(("Differential thermostat: reference kind '" + kind
-                                      + "' in cell " + QString::number(c.base + 2) + " is neither 0 nor 1")
-                                         .toStdString());
+            throwCellError(row, c.base + 2, "'" + kind + "' is neither 0 nor 1");
         }
 
         const QString& comparison = r[c.base + 1];
         if (comparison != QLatin1String(">") && comparison != QLatin1String("<"))
-            throw std::runtime_error(("Differential thermostat: comparison '" + comparison + "' in cell "
-                                      + QString::number(c.base + 1) + " is neither > nor <")
-                                         .toStdString());
+            throwCellError(row, c.base + 1, "'" + comparison + "' is neither > nor <");
         const bool below = comparison == QLatin1String("<");
         const int threshold = c.hasThreshold ? parseWholeNumber(r[140]).value_or(0) : 0;
         storeDefault(table, row, c.base + 5, "1");
-        const double hysteresis = parseTemperatureCell(table.cell(row, c.base + 5));
+        const double hysteresis = temperatureCell(table, row, c.base + 5);
 
         const double reference = tb + threshold;
         const char* passed = truthText(below ? reference > ta : ta > reference);
@@ -258,8 +255,8 @@ ThermostatExpressions buildDifferentialThermostat(ConditionTable& table, int row
 ThermostatExpressions buildAverageThermostat(ConditionTable& table, int row, const SensorReadings& sensors)
 {
     const ConditionRow& r = table.row(row);
-    const double upper = parseTemperatureCell(r[141]);
-    const double lower = parseTemperatureCell(r[142]);
+    const double upper = temperatureCell(table, row, 141);
+    const double lower = temperatureCell(table, row, 142);
     double sum = 0.0;
     int count = 0;
     for (const QString& id : r[143].split(u';', Qt::SkipEmptyParts)) {

@@ -35,11 +35,11 @@ QString twoDigits(std::int64_t value)
     return QString::number(value).rightJustified(2, u'0');
 }
 
-QTime requireTimeOfDay(const QString& text)
+QTime requireTimeOfDay(const ConditionTable& table, int row, int cell)
 {
-    if (const auto time = parseTimeOfDay(text))
+    if (const auto time = parseTimeOfDay(table.cell(row, cell)))
         return *time;
-    throw std::runtime_error(("'" + text + "' is not a valid time").toStdString());
+    throwCellError(row, cell, "'" + table.cell(row, cell) + "' is not a valid time");
 }
 
 } // namespace
@@ -161,8 +161,8 @@ void ReadTimerweeklyStatuses(AutomationEngine& engine, RelayObject& relay, int r
             showTimerText(engine, relay, QStringLiteral("Not today"));
             continue;
         }
-        const qint64 on1 = requireTimeOfDay(table.cell(row, d + 2)).msecsSinceStartOfDay();
-        const qint64 off1 = requireTimeOfDay(table.cell(row, d + 3)).msecsSinceStartOfDay();
+        const qint64 on1 = requireTimeOfDay(table, row, d + 2).msecsSinceStartOfDay();
+        const qint64 off1 = requireTimeOfDay(table, row, d + 3).msecsSinceStartOfDay();
         const auto on2Time = parseTimeOfDay(table.cell(row, d + 5));
         const auto off2Time = parseTimeOfDay(table.cell(row, d + 6));
         const bool second = on2Time && off2Time && table.cell(row, d + 4) == QLatin1String("AND");

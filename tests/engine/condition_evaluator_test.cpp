@@ -238,8 +238,8 @@ TEST_F(Evaluation, UnreadableLimitIsLoggedAndTheRelayKeepsItsOutput)
     rig.setOutput(3, true);
     rig.tick();
     EXPECT_TRUE(rig.output(3));
-    EXPECT_TRUE(lastLogMentions(QStringLiteral("error('warm' is not a valid floating point value)")));
-    EXPECT_EQ(rig.engine.statusPanel(3), QStringLiteral("'warm' is not a valid floating point value"));
+    EXPECT_TRUE(lastLogMentions(QStringLiteral("error(Row 3, cell 14: 'warm' is not a valid floating point value)")));
+    EXPECT_EQ(rig.engine.statusPanel(3), QStringLiteral("Row 3, cell 14: 'warm' is not a valid floating point value"));
 }
 
 TEST_F(Evaluation, AverageThermostatWithNegativeLowerLimit)

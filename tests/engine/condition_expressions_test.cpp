@@ -250,7 +250,12 @@ TEST_F(ThermostatBuild, NormalCommaLimitsAndUnreadableCells)
     device.notThermometer = true;
     sensors.rows = {{"A", device}};
     row({{13, "IDA"}, {14, "24"}, {15, "20"}});
-    EXPECT_THROW(buildNormalThermostat(table, 1, sensors), std::runtime_error);
+    try {
+        buildNormalThermostat(table, 1, sensors);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Sensor A: '' is not a valid floating point value");
+    }
 }
 
 TEST_F(ThermostatBuild, DifferentialAgainstSensorWithThresholdAndHysteresis)
@@ -349,15 +354,24 @@ TEST_F(ThermostatBuild, DifferentialMissingSensorBIsSensorNA)
     }
 }
 
-TEST_F(ThermostatBuild, DifferentialBadCellsThrow)
+TEST_F(ThermostatBuild, DifferentialBadCellsThrowNamingTheCell)
 {
     sensors.rows = {{"A", celsius(21)}};
-    for (const Cells& cells : {Cells{{120, "IDA"}, {121, "="}, {122, "1"}, {124, "20"}},
-                               Cells{{120, "IDA"}, {121, ">"}, {122, "2"}, {124, "20"}},
-                               Cells{{120, "IDA"}, {121, ">"}, {122, "1"}, {124, "x"}},
-                               Cells{{120, "IDA"}, {121, ">"}, {122, "1"}, {124, "20"}, {125, "y"}}}) {
+    const std::pair<Cells, const char*> cases[] = {
+        {{{120, "IDA"}, {121, "="}, {122, "1"}, {124, "20"}}, "Row 1, cell 121: '=' is neither > nor <"},
+        {{{120, "IDA"}, {121, ">"}, {122, "2"}, {124, "20"}}, "Row 1, cell 122: '2' is neither 0 nor 1"},
+        {{{120, "IDA"}, {121, ">"}, {122, "1"}, {124, "x"}}, "Row 1, cell 124: 'x' is not a valid floating point value"},
+        {{{120, "IDA"}, {121, ">"}, {122, "1"}, {124, "20"}, {125, "y"}},
+         "Row 1, cell 125: 'y' is not a valid floating point value"},
+    };
+    for (const auto& [cells, message] : cases) {
         row(cells);
-        EXPECT_THROW(buildDifferentialThermostat(table, 1, sensors), std::runtime_error);
+        try {
+            buildDifferentialThermostat(table, 1, sensors);
+            ADD_FAILURE() << "no exception for " << message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
     }
 }
 

@@ -258,7 +258,7 @@ TEST_F(WeeklyTimer, UnreadableTimeIsLoggedAndTheOutputKept)
     at(0, QTime(9, 0));
     EXPECT_TRUE(rig.output(1));
     ASSERT_FALSE(rig.logFile.isEmpty());
-    EXPECT_TRUE(rig.logFile.last().endsWith(QStringLiteral(": Software (relay conditions) error('08:00' is not a valid time)")));
+    EXPECT_TRUE(rig.logFile.last().endsWith(QStringLiteral(": Software (relay conditions) error(Row 1, cell 62: '08:00' is not a valid time)")));
 }
 
 TEST_F(WeeklyTimer, OnlyTheEvaluatedRelayHoldsTheWeeklyResult)
