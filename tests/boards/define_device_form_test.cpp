@@ -104,7 +104,7 @@ TEST(DefineDeviceForm, RulesOfTheControls)
     EXPECT_EQ(form.customDescription(), "Other FTDI interface");
 }
 
-TEST(DefineDeviceForm, FourChannelBoardFromFiveWithEvenContacts)
+TEST(DefineDeviceForm, BoardsFromRelayFiveAndTheirPins)
 {
     TFTDIinterface d("A1");
     DefineDeviceForm form = relayForm("A1", DefineDeviceForm::FourChannels, 1);
@@ -117,6 +117,17 @@ TEST(DefineDeviceForm, FourChannelBoardFromFiveWithEvenContacts)
     // Relay 5 is pin D1, 8 is D7.
     EXPECT_EQ(relayBit(5, d.ContactMode), 1);
     EXPECT_EQ(relayBit(8, d.ContactMode), 7);
+
+    // Eight channels from relay 5: relays 5..8 on D4..D7, 9..12 on D0..D3.
+    TFTDIinterface e("A2");
+    CreateDeviceProp(e, relayForm("A2", DefineDeviceForm::EightChannels, 1));
+    EXPECT_EQ(e.FirstRelay, 5);
+    EXPECT_EQ(e.LastRelay, 12);
+    EXPECT_EQ(e.ContactMode, "cmNormal");
+    EXPECT_EQ(relayBit(5, e.ContactMode), 4);
+    EXPECT_EQ(relayBit(8, e.ContactMode), 7);
+    EXPECT_EQ(relayBit(9, e.ContactMode), 0);
+    EXPECT_EQ(relayBit(12, e.ContactMode), 3);
 }
 
 TEST(DefineDeviceForm, SaveWritesTheSectionAndReportsTheRow)
