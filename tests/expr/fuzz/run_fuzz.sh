@@ -10,6 +10,13 @@ fuzz=$3
 out=$4
 seconds=${5:-60}
 
+# Debian ships the libFuzzer runtime apart from clang (libclang-rt-NN-dev).
+runtime="$("$cxx" -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a"
+if [[ ! -f $runtime ]]; then
+  echo "libFuzzer runtime not found ($runtime): install libclang-rt-14-dev; fuzzing skipped"
+  exit 77
+fi
+
 mkdir -p "$out/work-corpus" "$out/artifacts"
 mapfile -t sources < <(find "$src/expr" -maxdepth 1 -name '*.cpp' ! -name 'haexpr_main.cpp' | sort)
 binary="$out/expr_fuzz"
