@@ -28,6 +28,8 @@ if [[ ! -x $binary ]] || [[ -n $(find "$src/expr" "$fuzz/expr_fuzz.cpp" -newer "
   mv "$binary.tmp" "$binary"
 fi
 
+# Every finding exits 1: libFuzzer's own default (77) is ctest's skip code here.
 "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  -error_exitcode=1 -timeout_exitcode=1 \
   -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
   "$out/work-corpus" "$fuzz/corpus"
