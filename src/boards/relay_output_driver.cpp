@@ -13,12 +13,22 @@ void RelayOutputDriver::beginTick()
 {
     inTick_ = true;
     image_.clear();
+    asRead_.clear();
 }
 
 void RelayOutputDriver::endTick()
 {
+    // One write per board, and only for a board whose byte changed in the tick.
+    for (const auto& [handle, byte] : image_) {
+        auto read = asRead_.find(handle);
+        if (read != asRead_.end() && read->second == byte)
+            continue;
+        Stanje = byte;
+        lastWriteStatus_ = d2xx_.FT_Write(handle, &Stanje, 1, &Upisano);
+    }
     inTick_ = false;
     image_.clear();
+    asRead_.clear();
 }
 
 bool RelayOutputDriver::readPins(Handle handle)
@@ -40,23 +50,28 @@ bool RelayOutputDriver::readPins(Handle handle)
     }
     failedReads_.erase(handle);
     Stanje = pins;
-    if (inTick_)
+    if (inTick_) {
         image_[handle] = pins;
+        asRead_[handle] = pins;
+    }
     return true;
 }
 
 void RelayOutputDriver::writePins(Handle handle, bool always)
 {
-    if (inTick_ && !always) {
-        if (auto it = image_.find(handle); it != image_.end() && it->second == Stanje)
-            return; // the board already holds this byte
+    if (inTick_ && !always && image_.count(handle)) {
+        image_[handle] = Stanje; // written once at the end of the tick
+        return;
     }
     lastWriteStatus_ = d2xx_.FT_Write(handle, &Stanje, 1, &Upisano);
+    if (!inTick_)
+        return;
     if (lastWriteStatus_ == FT_OK) {
-        if (inTick_)
-            image_[handle] = Stanje;
+        image_[handle] = Stanje;
+        asRead_[handle] = Stanje;
     } else {
         image_.erase(handle); // unknown now: read again next time
+        asRead_.erase(handle);
     }
 }
 

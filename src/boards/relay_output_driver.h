@@ -4,8 +4,9 @@
 // contact mode into one bit of the board's pin byte.
 //
 // Within a tick the driver keeps a per-board image of the pins: each open
-// board is read at most once per tick and written only when its byte changes.
-// The image is dropped at the end of the tick, so the board stays the truth.
+// board is read at most once per tick, changes go to the image, and at the end
+// of the tick each board whose byte changed is written once. The image is then
+// dropped, so the board stays the truth.
 
 #include "platform/d2xx.h"
 
@@ -54,7 +55,8 @@ private:
     d2xx::D2xx& d2xx_;
     Logger logger_;
     bool inTick_ = false;
-    std::unordered_map<Handle, std::uint8_t> image_; // valid only within a tick
+    std::unordered_map<Handle, std::uint8_t> image_;  // valid only within a tick
+    std::unordered_map<Handle, std::uint8_t> asRead_; // what each board held when read
     std::unordered_set<Handle> failedReads_;          // log a failing board once
     d2xx::FT_STATUS lastSetBitModeStatus_ = d2xx::FT_OK;
     d2xx::FT_STATUS lastWriteStatus_ = d2xx::FT_OK;

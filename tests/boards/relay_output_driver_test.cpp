@@ -151,20 +151,25 @@ TEST_F(DriverTest, FailedReadWritesNothingAndLogsOnce)
     EXPECT_EQ(*sim.pins("A1"), 0x03);
 }
 
-TEST_F(DriverTest, TickImageReadsEachBoardOnceAndWritesOnlyChanges)
+TEST_F(DriverTest, TickImageReadsEachBoardOnceAndWritesOnceAtTheEnd)
 {
     sim.setPins("A1", 0x00);
+    sim.setPins("B2", 0x10);
     driver.beginTick();
     for (int relay = 1; relay <= 8; ++relay)
         driver.GetStatusIzlaza(relay, u"cmNormal", a);
-    driver.SetStatusIzlazaOffON(1, false, u"cmNormal", a); // already off: no write
-    driver.SetStatusIzlazaOffON(2, true, u"cmNormal", a);  // one write
+    driver.SetStatusIzlazaOffON(1, false, u"cmNormal", a); // already off
+    driver.SetStatusIzlazaOffON(2, true, u"cmNormal", a);
     EXPECT_TRUE(driver.GetStatusIzlaza(2, u"cmNormal", a)); // from the image
-    driver.SetStatusIzlazaOffON(3, true, u"cmNormal", a);  // second write
+    driver.SetStatusIzlazaOffON(3, true, u"cmNormal", a);
+    driver.SetStatusIzlazaOffON(6, true, u"cmNormal", b);  // set and cleared again:
+    driver.SetStatusIzlazaOffON(6, false, u"cmNormal", b); // no change for B2
+    EXPECT_EQ(sim.calls(D2xxCall::Write), 0);
     driver.endTick();
-    EXPECT_EQ(sim.calls(D2xxCall::GetBitMode), 1);
-    EXPECT_EQ(sim.calls(D2xxCall::Write), 2);
+    EXPECT_EQ(sim.calls(D2xxCall::GetBitMode), 2);
+    EXPECT_EQ(sim.calls(D2xxCall::Write), 1);
     EXPECT_EQ(*sim.pins("A1"), 0x06);
+    EXPECT_EQ(*sim.pins("B2"), 0x10);
 
     // The next tick reads the board fresh: a change made outside is seen.
     sim.setPins("A1", 0x80);
@@ -172,6 +177,18 @@ TEST_F(DriverTest, TickImageReadsEachBoardOnceAndWritesOnlyChanges)
     EXPECT_TRUE(driver.GetStatusIzlaza(8, u"cmNormal", a));
     EXPECT_FALSE(driver.GetStatusIzlaza(2, u"cmNormal", a));
     driver.endTick();
+    EXPECT_EQ(sim.calls(D2xxCall::Write), 1);
+}
+
+TEST_F(DriverTest, WholeBoardWritesInATickAreImmediate)
+{
+    driver.beginTick();
+    driver.GetStatusIzlaza(1, u"cmNormal", a);
+    driver.SviOutputiON(u"cmNormal", a);
+    EXPECT_EQ(*sim.pins("A1"), 0xFF);
+    EXPECT_TRUE(driver.GetStatusIzlaza(4, u"cmNormal", a));
+    driver.endTick();
+    EXPECT_EQ(sim.calls(D2xxCall::Write), 1);
 }
 
 TEST(FTStatusTextTest, TextsPerStatus)
