@@ -68,18 +68,18 @@ private:
 
 class MapSensors final : public SensorReadings {
 public:
-    std::map<QString, SensorReading> rows;
-    std::optional<SensorReading> find(const QString& id) const override
+    std::map<QString, SensorValue> rows;
+    std::optional<SensorValue> find(const QString& id) const override
     {
         const auto it = rows.find(id);
-        return it == rows.end() ? std::nullopt : std::optional<SensorReading>(it->second);
+        return it == rows.end() ? std::nullopt : std::optional<SensorValue>(it->second);
     }
     bool roundCompleted() const override { return true; }
 
     void set(int sensor, double celsius)
     {
         rows[QStringLiteral("28000000000000%1").arg(sensor, 2, 10, QLatin1Char('0'))] =
-            SensorReading{QString::number(celsius, 'f', 1) + QStringLiteral("°C"), celsius};
+            SensorValue{QString::number(celsius, 'f', 1) + QStringLiteral("°C"), celsius};
     }
 };
 

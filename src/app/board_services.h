@@ -5,6 +5,7 @@
 // balloons, and with a main window the "FTDI Devices" menu entry, the
 // "errorlabel" notice and the manager window.
 
+#include "app/ftdi_manager_window.h"
 #include "app/tray_balloons.h"
 #include "engine/board_restarter.h"
 #include "platform/usb_hotplug_udev.h"

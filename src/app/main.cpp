@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <memory>
 
-#if __has_include("expr/expression_cli.h")
-#include "expr/expression_cli.h"
-#define HA_HAVE_EXPR_CLI 1
-#endif
+#include "app/board_services.h"
+#include "expr/expr_cli.h"
+#include "platform/restarter.h"
+
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+#include <iostream>
 
 namespace {
 
@@ -50,6 +54,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
         {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
+        {QString::fromLatin1(ha::kWaitForPidOption).mid(2),
+         QStringLiteral("Wait for that process (the copy being replaced) to end first."), QStringLiteral("pid")},
     });
 }
 
@@ -74,7 +80,6 @@ Options readOptions(const QCommandLineParser& parser)
 
 int runEval(int argc, char** argv)
 {
-#ifdef HA_HAVE_EXPR_CLI
     std::vector<std::string> args;
     bool after = false;
     for (int i = 1; i < argc; ++i) {
@@ -84,10 +89,6 @@ int runEval(int argc, char** argv)
             after = true;
     }
     return ha::expr::runCli(args, std::cin, std::cout);
-#else
-    std::fprintf(stderr, "expression evaluation is not built in\n");
-    return 2;
-#endif
 }
 
 } // namespace
@@ -113,17 +114,28 @@ int main(int argc, char** argv)
     Options options = readOptions(parser);
     options.headless = headless || options.headless;
 
-    ha::Runtime runtime(options.runtime);
+    // A relaunched copy waits for the one it replaces to let go of the boards.
     QTextStream out(stdout);
+    if (!ha::waitForPreviousCopy(QCoreApplication::arguments()))
+        out << "The previous copy is still running; starting anyway" << Qt::endl;
+
+    ha::Runtime runtime(options.runtime);
     if (!runtime.startupNote().isEmpty())
         out << runtime.startupNote() << Qt::endl;
 
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::MainWindow> window;
+    std::unique_ptr<QSystemTrayIcon> tray;
     if (options.headless) {
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
+            tray->setToolTip(window->windowTitle());
+            tray->show();
+        }
+        runtime.boardServices().attachWindow(window.get(), window->settingsMenu(), window->relayArea(), tray.get());
         window->show();
     }
     // Headless there is nobody to press Start: run at once.

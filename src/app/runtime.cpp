@@ -1,10 +1,14 @@
 #include "app/runtime.h"
 
+#include "app/board_services.h"
 #include "app/demo_hardware.h"
 #include "boards/ft_status.h"
+#include "boards/ftdi_registry.h"
+#include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/onewire_sim_demo.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ha {
@@ -22,6 +26,20 @@ void writeErrorLog(const QString& path, const QStringList& lines)
         file.write("\r\n");
     }
     file.commit();
+}
+
+// The demo boards as the user would have defined them, so that the devices
+// manager shows them defined; written only when there is no registry yet.
+void writeDemoRegistry(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    IniFile ini(path);
+    const DeviceDefinitionLookup demo = demoDefinitions();
+    for (const char* serial : {kDemoBoard8Serial, kDemoBoard4Serial}) {
+        if (auto device = demo(QString::fromLatin1(serial)))
+            SaveDeviceInfo(*device, ini, device->ID);
+    }
 }
 
 } // namespace
@@ -69,7 +87,23 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         : noOneWireAdapter();
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     engine_->setSensorSide(sensors_.get());
+
+    // Conditions read the sensor list once the first reading round is done.
+    readings_ = std::make_unique<SensorListReadings>(sensors_->model(), [s = sensors_.get()] {
+        return s->threadExists() && s->completedRounds() > 0;
+    });
+    auto logic = std::make_unique<RelayConditionLogic>(parser_, readings_.get());
+    conditions_ = logic.get();
+    engine_->setConditionLogic(std::move(logic));
+
+    if (simulated_)
+        writeDemoRegistry(paths_.devicesIni());
+    boardServices_ = std::make_unique<BoardServices>(
+        *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
+    if (!boardServices_->note().isEmpty())
+        startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + boardServices_->note();
     program_ = std::make_unique<ProgramBinding>(*engine_, paths_.data(), paths_.settingsIni());
+    program_->setClearExpressions([this] { parser_.ClearExpressions(); });
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
@@ -82,8 +116,11 @@ Runtime::~Runtime()
         sensors_->stop();
     if (program_)
         program_->rememberCurrentFile();
-    if (engine_)
+    if (engine_) {
         engine_->setSensorSide(nullptr);
+        engine_->setConditionLogic(nullptr);
+    }
+    boardServices_.reset();
 }
 
 } // namespace ha

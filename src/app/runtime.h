@@ -11,10 +11,15 @@
 #include "platform/d2xx_sim.h"
 #include "app/sensor_station.h"
 #include "app/program_binding.h"
+#include "app/sensor_list_readings.h"
+#include "engine/relay_condition_logic.h"
+#include "expr/expression_parser.h"
 
 #include <memory>
 
 namespace ha {
+
+class BoardServices;
 
 enum class HardwareChoice {
     Auto,      // real boards when any FTDI chip is attached, else simulated
@@ -41,6 +46,9 @@ public:
     QString startupNote() const { return startupNote_; }
     SensorStation& sensors() { return *sensors_; }
     ProgramBinding& program() { return *program_; }
+    BoardServices& boardServices() { return *boardServices_; }
+    expr::TExpressionParser& parser() { return parser_; }
+    RelayConditionLogic& conditions() { return *conditions_; }
 
 private:
     AppPaths paths_;
@@ -49,7 +57,11 @@ private:
     std::unique_ptr<RelayOutputDriver> driver_;
     std::unique_ptr<BoardSession> session_;
     SystemClock clock_;
+    expr::TExpressionParser parser_; // the one parser of the run; outlives the logic
     std::unique_ptr<AutomationEngine> engine_;
+    RelayConditionLogic* conditions_ = nullptr;
+    std::unique_ptr<SensorListReadings> readings_;
+    std::unique_ptr<BoardServices> boardServices_;
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;

@@ -38,7 +38,7 @@ std::string ascii(const QString& text)
 
 // The sensor a cell "ID"+identifier names; nullopt for an empty cell or an
 // identifier that is not in the list.
-std::optional<SensorReading> sensorOfCell(const SensorReadings& sensors, const QString& cell)
+std::optional<SensorValue> sensorOfCell(const SensorReadings& sensors, const QString& cell)
 {
     if (cell.isEmpty())
         return std::nullopt;
@@ -46,14 +46,14 @@ std::optional<SensorReading> sensorOfCell(const SensorReadings& sensors, const Q
 }
 
 // A configured sensor that is not in the list or did not answer.
-bool notAvailable(const QString& cell, const std::optional<SensorReading>& reading)
+bool notAvailable(const QString& cell, const std::optional<SensorValue>& reading)
 {
     return !cell.isEmpty() && (!reading || reading->absent());
 }
 
 // The temperature of a reading the normal thermostat acts on. A failed or
 // power-on reading is replaced by the substitution later, whatever its number.
-double temperatureOf(const SensorReading& reading, const QString& sensorCell)
+double temperatureOf(const SensorValue& reading, const QString& sensorCell)
 {
     if (reading.failedValue())
         return reading.number.value_or(0.0);
@@ -87,7 +87,7 @@ ThermostatExpressions buildNormalThermostat(ConditionTable& table, int row, cons
 {
     const ConditionRow& r = table.row(row);
     static constexpr int kSensorCells[3] = {13, 17, 21};
-    std::optional<SensorReading> s[3];
+    std::optional<SensorValue> s[3];
     bool missing = false;
     for (int k = 0; k < 3; ++k) {
         s[k] = sensorOfCell(sensors, r[kSensorCells[k]]);
@@ -171,8 +171,8 @@ bool referencesSensor(const ConditionRow& r, const DifferentialCondition& c)
 ThermostatExpressions buildDifferentialThermostat(ConditionTable& table, int row, const SensorReadings& sensors)
 {
     const ConditionRow& r = table.row(row);
-    std::optional<SensorReading> a[3];
-    std::optional<SensorReading> b[3];
+    std::optional<SensorValue> a[3];
+    std::optional<SensorValue> b[3];
     bool missing = false;
     for (int k = 0; k < 3; ++k) {
         const DifferentialCondition& c = kDifferential[k];

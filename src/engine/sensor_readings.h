@@ -10,7 +10,7 @@
 
 namespace ha {
 
-struct SensorReading {
+struct SensorValue {
     QString valueText;            // as the list shows it: "21.5°C", "-100er"
     std::optional<double> number; // the number in the value text
     bool failed = false;          // the thread's failed reading (-100 °C / -148 °F)
@@ -29,7 +29,7 @@ class SensorReadings {
 public:
     virtual ~SensorReadings() = default;
     // The sensor list row whose caption is `id`; nullopt when there is none.
-    virtual std::optional<SensorReading> find(const QString& id) const = 0;
+    virtual std::optional<SensorValue> find(const QString& id) const = 0;
     // The acquisition thread exists and has completed at least one round;
     // thermostats are neither evaluated nor written before that.
     virtual bool roundCompleted() const = 0;

@@ -62,18 +62,20 @@ TEST_F(MainWindowTest, StartSwitchStopOnSimulatedBoards)
     EXPECT_EQ(window->relayWidget(13), nullptr);
 
     // Light grey until the first tick reads the boards, then blue (off).
-    RelayWidget* r3 = window->relayWidget(3);
-    ASSERT_TRUE(waitFor([&] { return r3->panelColor() == QColor(55, 119, 190); }));
-    EXPECT_EQ(r3->nameText(), QStringLiteral("Relay3"));
+    // Relay 7 has no condition in the demo program.
+    RelayWidget* r7 = window->relayWidget(7);
+    ASSERT_TRUE(waitFor([&] { return r7->panelColor() == QColor(55, 119, 190); }));
+    EXPECT_EQ(r7->nameText(), QStringLiteral("Relay7"));
 
     // Double-click switches the relay; the next tick paints it green.
-    QTest::mouseDClick(r3, Qt::LeftButton);
-    EXPECT_NE(pins(kDemoBoard8Serial) & 0x04, 0);
-    ASSERT_TRUE(waitFor([&] { return r3->panelColor() == QColor(0, 128, 0); }));
+    QTest::mouseDClick(r7, Qt::LeftButton);
+    EXPECT_NE(pins(kDemoBoard8Serial) & 0x40, 0);
+    ASSERT_TRUE(waitFor([&] { return r7->panelColor() == QColor(0, 128, 0); }));
 
     // Relay 10 is on the four-relay board in the low pins.
+    const std::uint8_t before = pins(kDemoBoard4Serial);
     runtime->engine().toggleRelay(10);
-    EXPECT_EQ(pins(kDemoBoard4Serial), 0x02);
+    EXPECT_EQ(pins(kDemoBoard4Serial), before ^ 0x02);
 
     window->allOnAction()->trigger();
     EXPECT_EQ(pins(kDemoBoard8Serial), 0xFF);
@@ -93,7 +95,7 @@ TEST_F(MainWindowTest, StartSwitchStopOnSimulatedBoards)
     EXPECT_EQ(pins(kDemoBoard8Serial), 0x00);
     EXPECT_FALSE(runtime->simulated()->isOpen(kDemoBoard8Serial));
     EXPECT_EQ(window->statusPanelText(1), QStringLiteral("STOPPED"));
-    EXPECT_EQ(r3->panelColor(), QColor(128, 128, 128));
+    EXPECT_EQ(r7->panelColor(), QColor(128, 128, 128));
     EXPECT_TRUE(window->acStart()->isEnabled());
 }
 

@@ -21,7 +21,7 @@ protected:
     {
         rig.row(3, "1", action, {{29, "0"}, {13, "IDA"}, {14, upper}, {15, lower}});
     }
-    void reading(const SensorReading& r) { rig.sensors.rows[QStringLiteral("A")] = r; }
+    void reading(const SensorValue& r) { rig.sensors.rows[QStringLiteral("A")] = r; }
     bool lastLogMentions(const QString& text) const
     {
         return !rig.logFile.isEmpty() && rig.logFile.last().contains(text);

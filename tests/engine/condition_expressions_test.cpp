@@ -191,7 +191,7 @@ TEST_F(ThermostatBuild, NormalFailedReadingsAreSubstitutedByFlags)
                       {17, "IDB"}, {18, "24.5"}, {19, "22.0"}};
     struct Case {
         const char* name;
-        SensorReading first;
+        SensorValue first;
         const char* high;
         const char* low;
     };
@@ -226,9 +226,9 @@ TEST_F(ThermostatBuild, NormalFailedSensorWithoutJoinerAndThirdSensor)
 TEST_F(ThermostatBuild, MissingSensorGivesBothTrue)
 {
     row({{13, "IDA"}, {14, "24"}, {15, "20"}, {16, "AND"}, {17, "IDB"}, {18, "24"}, {19, "20"}});
-    for (const auto& rows : {std::map<QString, SensorReading>{{"A", celsius(21)}},
-                             std::map<QString, SensorReading>{{"A", celsius(21)}, {"B", missingReading()}},
-                             std::map<QString, SensorReading>{{"A", missingReading()}, {"B", celsius(21)}}}) {
+    for (const auto& rows : {std::map<QString, SensorValue>{{"A", celsius(21)}},
+                             std::map<QString, SensorValue>{{"A", celsius(21)}, {"B", missingReading()}},
+                             std::map<QString, SensorValue>{{"A", missingReading()}, {"B", celsius(21)}}}) {
         sensors.rows = rows;
         const auto x = buildNormalThermostat(table, 1, sensors);
         EXPECT_EQ(x.high, "1 AND 1");
@@ -246,7 +246,7 @@ TEST_F(ThermostatBuild, NormalCommaLimitsAndUnreadableCells)
     row({{13, "IDA"}, {14, "warm"}, {15, "20"}});
     EXPECT_THROW(buildNormalThermostat(table, 1, sensors), std::runtime_error);
 
-    SensorReading device{QString(), std::nullopt};
+    SensorValue device{QString(), std::nullopt};
     device.notThermometer = true;
     sensors.rows = {{"A", device}};
     row({{13, "IDA"}, {14, "24"}, {15, "20"}});
@@ -322,8 +322,8 @@ TEST_F(ThermostatBuild, DifferentialFailedReadingsSubstitute)
                       {127, "IDC"}, {128, ">"}, {129, "1"}, {131, "20"}};
     struct Case {
         const char* name;
-        SensorReading a;
-        SensorReading b;
+        SensorValue a;
+        SensorValue b;
         const char* high;
         const char* low;
     };
@@ -343,9 +343,9 @@ TEST_F(ThermostatBuild, DifferentialFailedReadingsSubstitute)
 TEST_F(ThermostatBuild, DifferentialMissingSensorBIsSensorNA)
 {
     row({{29, "1"}, {120, "IDA"}, {121, ">"}, {122, "0"}, {123, "IDB"}});
-    for (const auto& rows : {std::map<QString, SensorReading>{{"A", celsius(21)}},
-                             std::map<QString, SensorReading>{{"A", celsius(21)}, {"B", missingReading()}},
-                             std::map<QString, SensorReading>{{"B", celsius(21)}}}) {
+    for (const auto& rows : {std::map<QString, SensorValue>{{"A", celsius(21)}},
+                             std::map<QString, SensorValue>{{"A", celsius(21)}, {"B", missingReading()}},
+                             std::map<QString, SensorValue>{{"B", celsius(21)}}}) {
         sensors.rows = rows;
         const auto x = buildDifferentialThermostat(table, 1, sensors);
         EXPECT_TRUE(x.sensorMissing);
@@ -379,7 +379,7 @@ TEST_F(ThermostatBuild, AverageOfUsableReadings)
 {
     struct Case {
         const char* name;
-        std::map<QString, SensorReading> rows;
+        std::map<QString, SensorValue> rows;
         const char* high;
         const char* low;
         bool missing;

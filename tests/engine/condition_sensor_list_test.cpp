@@ -22,12 +22,12 @@ public:
         : list_(list), roundCompleted_(std::move(roundCompleted))
     {
     }
-    std::optional<SensorReading> find(const QString& id) const override
+    std::optional<SensorValue> find(const QString& id) const override
     {
         const auto row = list_.lookup(id);
         if (!row)
             return std::nullopt;
-        SensorReading r;
+        SensorValue r;
         r.valueText = row->valueText;
         r.number = row->value;
         r.failed = row->failed;

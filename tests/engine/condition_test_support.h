@@ -18,44 +18,44 @@
 
 namespace ha::testing {
 
-inline SensorReading celsius(double value, int decimals = 1)
+inline SensorValue celsius(double value, int decimals = 1)
 {
     return {QString::number(value, 'f', decimals) + QStringLiteral("°C"), value};
 }
 
-inline SensorReading fahrenheit(double value, int decimals = 1)
+inline SensorValue fahrenheit(double value, int decimals = 1)
 {
     return {QString::number(value, 'f', decimals) + QStringLiteral("°F"), value};
 }
 
-inline SensorReading failedReading(double value, const QString& unit)
+inline SensorValue failedReading(double value, const QString& unit)
 {
-    SensorReading r{QString::number(value, 'f', 1) + unit, value};
+    SensorValue r{QString::number(value, 'f', 1) + unit, value};
     r.failed = true;
     return r;
 }
 
-inline SensorReading powerOnReading(double value, const QString& unit)
+inline SensorValue powerOnReading(double value, const QString& unit)
 {
-    SensorReading r{QString::number(value, 'f', 1) + unit, value};
+    SensorValue r{QString::number(value, 'f', 1) + unit, value};
     r.powerOn = true;
     return r;
 }
 
 // A sensor that did not answer in the last pass: the list shows "-100er".
-inline SensorReading missingReading()
+inline SensorValue missingReading()
 {
-    SensorReading r{QStringLiteral("-100er"), -100.0};
+    SensorValue r{QStringLiteral("-100er"), -100.0};
     r.missing = true;
     return r;
 }
 
 class FakeSensors final : public SensorReadings {
 public:
-    std::map<QString, SensorReading> rows;
+    std::map<QString, SensorValue> rows;
     bool completed = true;
 
-    std::optional<SensorReading> find(const QString& id) const override
+    std::optional<SensorValue> find(const QString& id) const override
     {
         const auto it = rows.find(id);
         if (it == rows.end())
