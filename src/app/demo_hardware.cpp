@@ -35,4 +35,20 @@ DeviceDefinitionLookup demoDefinitions()
     };
 }
 
+QString demoRelayName(int relay)
+{
+    switch (relay) {
+    case 1: return QStringLiteral("Boiler");
+    case 2: return QStringLiteral("Boiler pump");
+    case 3: return QStringLiteral("Heater");
+    case 4: return QStringLiteral("Circulation pump");
+    case 5: return QStringLiteral("Radiators");
+    case 9: return QStringLiteral("Fountain");
+    case 10: return QStringLiteral("Garden lights");
+    case 11: return QStringLiteral("Gate");
+    case 12: return QStringLiteral("Doorbell");
+    default: return {};
+    }
+}
+
 } // namespace ha

@@ -17,5 +17,7 @@ inline constexpr const char* kDemoBoard4Serial = "HA000002";
 std::vector<d2xx::SimulatedBoardSpec> demoBoards();
 // What the demo boards are, for as long as no registry defines them.
 DeviceDefinitionLookup demoDefinitions();
+// The display names the demo program's descriptions use, by relay number.
+QString demoRelayName(int relay);
 
 } // namespace ha

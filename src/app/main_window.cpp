@@ -201,9 +201,13 @@ void MainWindow::showRelayMenu(int number, const QPoint& globalPos)
     QMenu menu(this);
     menu.addAction(QStringLiteral("ON-OFF"), this, [this, number] { engine_.toggleRelay(number); });
     menu.addAction(QStringLiteral("Reset Delay Timer"), this, [this, number] { engine_.mnresetClick(number); });
-    if (programCommands_)
+    if (programCommands_) {
         menu.addAction(QStringLiteral("Delete condition"), programCommands_,
                        [this, number] { programCommands_->mnDeleteconditionClick(number); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Properties"), programCommands_,
+                       [this, number] { programCommands_->relayPropertiesClick(number); });
+    }
     menu.exec(globalPos);
 }
 

@@ -131,4 +131,27 @@ ProgramOutcome ProgramBinding::writeCondition(const ConditionRow& row)
     return paused([&] { return session_.writeCondition(row); });
 }
 
+bool ProgramBinding::renameRelay(int relay, const QString& newName, QString* error)
+{
+    RelayObject* r = engine_.relay(relay);
+    const QString name = newName.trimmed();
+    if (!r || name.isEmpty())
+        return false;
+    bool ok = true;
+    paused([&] {
+        const RenameOutcome renamed = session_.renameRelay(relay, r->ftNaziv(), name);
+        if (renamed.status == ProgramOutcome::Status::Failed) {
+            ok = false;
+            if (error)
+                *error = renamed.error;
+        }
+        return ProgramOutcome{ProgramOutcome::Status::NothingToDo, {}, false, {}, {}};
+    });
+    if (ok) {
+        r->SetftNaziv(name);
+        engine_.notifyRelayChanged(relay);
+    }
+    return ok;
+}
+
 } // namespace ha

@@ -36,6 +36,9 @@ public:
     ProgramOutcome deleteCondition(int relay);
     ProgramOutcome deleteAllConditions();
     ProgramOutcome writeCondition(const ConditionRow& row);
+    // The relay's new display name, also in its condition's name and
+    // description; false with `error` when the file could not be written.
+    bool renameRelay(int relay, const QString& newName, QString* error = nullptr);
 
     // Called when the expressions of the old program must be forgotten.
     void setClearExpressions(std::function<void()> clear) { clearExpressions_ = std::move(clear); }

@@ -6,6 +6,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,7 +35,25 @@ ProgramCommands::ProgramCommands(QMainWindow& window, AutomationEngine& engine, 
         dialog.setDefaultSuffix(kDefaultExtension.mid(1));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
+    askRelayName = [this](const QString& current, bool* ok) {
+        return QInputDialog::getText(&window_, QStringLiteral("Relay properties"), QStringLiteral("Name:"),
+                                     QLineEdit::Normal, current, ok);
+    };
     refreshCaption();
+}
+
+void ProgramCommands::relayPropertiesClick(int relay)
+{
+    const RelayObject* r = engine_.relay(relay);
+    if (!r)
+        return;
+    bool ok = false;
+    const QString name = askRelayName(r->ftNaziv(), &ok);
+    if (!ok || name.trimmed().isEmpty())
+        return;
+    QString error;
+    if (!program_.renameRelay(relay, name, &error))
+        fail(error);
 }
 
 void ProgramCommands::addTo(QMenu* menu)

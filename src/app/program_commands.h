@@ -40,6 +40,9 @@ public:
     void Previewofconditions1Click();
     void Obriiuslove1Click();
     void mnDeleteconditionClick(int relay);
+    // "Properties": a new display name for the relay.
+    void relayPropertiesClick(int relay);
+    std::function<QString(const QString& current, bool* ok)> askRelayName;
     void refreshCaption();
 
 private:

@@ -96,8 +96,20 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
     conditions_ = logic.get();
     engine_->setConditionLogic(std::move(logic));
 
-    if (simulated_)
+    if (simulated_) {
         writeDemoRegistry(paths_.devicesIni());
+        // Until relay names come from a layout, the demo names its relays as
+        // its program describes them (once, so a rename sticks).
+        QObject::connect(engine_.get(), &AutomationEngine::relaysRecreated, engine_.get(), [e = engine_.get()] {
+            for (int n = 1; n <= kMaxRelays; ++n) {
+                RelayObject* r = e->relay(n);
+                if (r && r->ftNaziv() == r->name() && !demoRelayName(n).isEmpty()) {
+                    r->SetftNaziv(demoRelayName(n));
+                    e->notifyRelayChanged(n);
+                }
+            }
+        });
+    }
     boardServices_ = std::make_unique<BoardServices>(
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())

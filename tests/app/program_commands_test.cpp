@@ -152,3 +152,29 @@ TEST(ProgramRemembered, ReopenedAtNextStart)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramCommandsTest, RenamingARelayRenamesItsConditionText)
+{
+    const QString before = engine().table().cell(2, 40);
+    ASSERT_TRUE(before.contains(QStringLiteral("Relay2 (")));
+    commands().askRelayName = [](const QString& current, bool* ok) {
+        *ok = true;
+        return QStringLiteral("Garden pump");
+    };
+    EXPECT_EQ(engine().relay(2)->ftNaziv(), QStringLiteral("Boiler pump"));
+    commands().relayPropertiesClick(2);
+    EXPECT_EQ(engine().relay(2)->ftNaziv(), QStringLiteral("Garden pump"));
+    EXPECT_EQ(engine().table().cell(2, 40),
+              QStringLiteral("Turn ON Relay2 (Garden pump) if is turned ON Relay1 (Boiler) "));
+    EXPECT_EQ(runtime->program().session().details(2).description, engine().table().cell(2, 40));
+    // A second Start keeps the new name.
+    engine().acStopExecute();
+    engine().acStartExecute();
+    EXPECT_EQ(engine().relay(2)->ftNaziv(), QStringLiteral("Garden pump"));
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(engine().includeConditions());
+}
+
+} // namespace
