@@ -25,7 +25,8 @@ TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Relay12): OFF"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Doorbell): OFF"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Relay7 (Relay7): OFF"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Assigned relays: 12"))) << out.toStdString();
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Data")).exists());
 }
