@@ -7,16 +7,15 @@ namespace ha {
 QString deviceDisplayName(const TFTDIinterface& device)
 {
     switch (device.FTDIInterfaceType) {
-    case TFTDI_InterfaceType::fiRelayBoard:
-        return device.RelayboardDescription;
-    case TFTDI_InterfaceType::fiSwitchboard:
-        return device.SwitchboardDescription;
     case TFTDI_InterfaceType::fiRelayAndSwitch:
         return device.OtherFTDIDescription;
     case TFTDI_InterfaceType::fiDontcare:
+        return device.isSensorInterface ? device.OtherFTDIDescription : device.FTDI_InterfaceDescription;
+    case TFTDI_InterfaceType::fiRelayBoard:
+    case TFTDI_InterfaceType::fiSwitchboard:
         break;
     }
-    return device.isSensorInterface ? device.OtherFTDIDescription : device.FTDI_InterfaceDescription;
+    return deviceTypeText(device); // the board's description
 }
 
 DeviceChangeDecision USBDeviceChange(std::uint16_t vid, std::uint16_t pid, const QString& serial,
