@@ -134,6 +134,7 @@ void MainWindow::buildMenus()
     program->addSeparator();
     program->addAction(QStringLiteral("Exit"), this, &QWidget::close);
     QMenu* relays = menuBar()->addMenu(QStringLiteral("Relays"));
+    relaysMenu_ = relays;
     relays->addAction(mnUkljuciuslove_);
     relays->addSeparator();
     relays->addAction(allOn_);
@@ -229,6 +230,7 @@ void MainWindow::buildSensorSide(QWidget* central)
     if (mode == ApplicationMode::SensorsOnly) {
         SB_->hide();
         lbreleji_->hide();
+        relaysMenu_->menuAction()->setVisible(false);
     }
     if (!sensors_ || mode == ApplicationMode::RelaysOnly)
         return;

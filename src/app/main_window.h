@@ -73,6 +73,7 @@ private:
     QAction* allOn_ = nullptr;
     QAction* allOff_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
+    QMenu* relaysMenu_ = nullptr;
     QScrollArea* SB_ = nullptr;
     QWidget* relayContainer_ = nullptr;
     QLabel* lbreleji_ = nullptr;
