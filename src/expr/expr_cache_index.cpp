@@ -1,31 +1,35 @@
 #include "expr/expr_cache_index.h"
 
-#include "expr/expr_text.h"
+#include <bit>
 
 namespace ha::expr {
+
+const ExpressionIndex::Slot ExpressionIndex::kEmptyTable[2] = {};
 
 void ExpressionIndex::insert(std::string_view text, std::uint64_t hash, int entryIndex)
 {
     // Keep at most half the slots used so probes stay short.
     if ((used_ + 1) * 2 > slots_.size())
-        grow();
+        resize(slots_.empty() ? 16 : slots_.size() * 2);
     place(Slot{hash, text.data(), static_cast<std::uint32_t>(text.size()), entryIndex});
 }
 
 void ExpressionIndex::place(const Slot& slot)
 {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot.hash & mask;
+    std::size_t i = slot.hash >> shift_;
     while (slots_[i].index >= 0)
-        i = (i + 1) & mask;
+        i = (i + 1) & mask_;
     slots_[i] = slot;
     ++used_;
 }
 
-void ExpressionIndex::grow()
+void ExpressionIndex::resize(std::size_t slotCount)
 {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(slotCount, Slot{});
+    table_ = slots_.data();
+    mask_ = slotCount - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slotCount));
     used_ = 0;
     for (const Slot& s : old) {
         if (s.index >= 0)
@@ -36,6 +40,9 @@ void ExpressionIndex::grow()
 void ExpressionIndex::clear()
 {
     slots_.clear();
+    table_ = kEmptyTable;
+    mask_ = 1;
+    shift_ = 63;
     used_ = 0;
 }
 

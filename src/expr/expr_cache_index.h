@@ -2,29 +2,28 @@
 
 #include "expr/expr_text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <cstddef>
 #include <vector>
 
 namespace ha::expr {
 
 // Hash index over the cache entries: open addressing, case-insensitive.
-// Looking a text up allocates nothing.
+// Looking a text up allocates nothing. The home slot comes from the top bits
+// of the hash, which mix every input byte, so the hash needs no final mix.
 class ExpressionIndex {
 public:
     // Index of the entry whose text equals `text` ignoring case, or -1.
     int find(std::string_view text, std::uint64_t hash) const
     {
-        if (slots_.empty())
-            return -1;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
+        for (std::size_t i = hash >> shift_;; i = (i + 1) & mask_) {
+            const Slot& s = table_[i];
+            if (s.hash == hash && s.size == text.size() && s.index >= 0
+                && text::equalsIgnoreCase(s.text, text.data(), text.size()))
+                return s.index;
             if (s.index < 0)
                 return -1;
-            if (s.hash == hash && text::equalsIgnoreCase(std::string_view(s.text, s.size), text))
-                return s.index;
         }
     }
     // `text` must stay valid and unmoved until clear().
@@ -39,9 +38,16 @@ private:
         int index = -1;
     };
     void place(const Slot& slot);
-    void grow();
+    void resize(std::size_t slotCount);
+
+    // Until the first insert the table is two shared empty slots, so find()
+    // needs no emptiness test and constructing allocates nothing.
+    static const Slot kEmptyTable[2];
 
     std::vector<Slot> slots_;
+    const Slot* table_ = kEmptyTable;
+    std::size_t mask_ = 1;
+    unsigned shift_ = 63;
     std::size_t used_ = 0;
 };
 

@@ -34,43 +34,39 @@ inline bool bytesEqualIgnoreCase(const char* a, const char* b, std::size_t n)
     }
     return true;
 }
-
-inline std::uint64_t finalMix(std::uint64_t h)
-{
-    h ^= h >> 32;
-    h *= 0xFF51AFD7ED558CCDULL;
-    return h ^ (h >> 29);
-}
 }  // namespace detail
 
-// Inline: both run on every cached lookup of the automation cycle.
-inline bool equalsIgnoreCase(std::string_view a, std::string_view b)
+// Inline: these run on every cached lookup of the automation cycle.
+// `a` and `b` both hold `n` bytes.
+inline bool equalsIgnoreCase(const char* a, const char* b, std::size_t n)
 {
     using namespace detail;
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
     if (n < 8)
-        return bytesEqualIgnoreCase(a.data(), b.data(), n);
+        return bytesEqualIgnoreCase(a, b, n);
     // Eight bytes at a time; the hot path compares a text with itself.
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (load8(a.data() + i) != load8(b.data() + i) && !bytesEqualIgnoreCase(a.data() + i, b.data() + i, 8))
+        if (load8(a + i) != load8(b + i) && !bytesEqualIgnoreCase(a + i, b + i, 8))
             return false;
     }
     if (i < n) {
         const std::size_t last = n - 8;  // overlaps bytes already compared
-        if (load8(a.data() + last) != load8(b.data() + last)
-            && !bytesEqualIgnoreCase(a.data() + last, b.data() + last, 8))
+        if (load8(a + last) != load8(b + last) && !bytesEqualIgnoreCase(a + last, b + last, 8))
             return false;
     }
     return true;
 }
 
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && equalsIgnoreCase(a.data(), b.data(), a.size());
+}
+
 // Case-insensitive hash: texts equal under equalsIgnoreCase hash alike.
 // Reads eight bytes at a time and folds case by setting bit 0x20 of every
 // byte, so no lowered copy is built. Each word gets its own odd multiplier;
-// the products are independent, so they run in parallel.
+// the products are independent, so they run in parallel. The top bits of
+// the sum depend on every byte; callers index by them, so no final mix.
 inline std::uint64_t hashIgnoreCase(std::string_view s)
 {
     using namespace detail;
@@ -91,7 +87,7 @@ inline std::uint64_t hashIgnoreCase(std::string_view s)
         std::memcpy(&w, p, n);
         acc += (w | (kFold >> (8 * (8 - n)))) * mul;
     }
-    return finalMix(acc);
+    return acc;
 }
 
 }  // namespace ha::expr::text
