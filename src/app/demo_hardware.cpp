@@ -35,6 +35,15 @@ DeviceDefinitionLookup demoDefinitions()
     };
 }
 
+std::map<QString, QString> demoSensorNames()
+{
+    return {
+        {QStringLiteral("A6A2B3C4D5E6F728"), QStringLiteral("Living room")},
+        {QStringLiteral("8FCDEF0123456710"), QStringLiteral("Hot water tank")},
+        {QStringLiteral("6F11223344556628"), QStringLiteral("Outdoor")},
+    };
+}
+
 QString demoRelayName(int relay)
 {
     switch (relay) {

@@ -7,6 +7,7 @@
 #include "boards/board_session.h"
 #include "platform/d2xx_sim.h"
 
+#include <map>
 #include <vector>
 
 namespace ha {
@@ -17,6 +18,8 @@ inline constexpr const char* kDemoBoard4Serial = "HA000002";
 std::vector<d2xx::SimulatedBoardSpec> demoBoards();
 // What the demo boards are, for as long as no registry defines them.
 DeviceDefinitionLookup demoDefinitions();
+// The names of the demo net's sensors, as the demo program's descriptions use them.
+std::map<QString, QString> demoSensorNames();
 // The display names the demo program's descriptions use, by relay number.
 QString demoRelayName(int relay);
 

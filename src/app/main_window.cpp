@@ -8,6 +8,7 @@
 #include "app/sensor_list_view.h"
 #include "app/sensor_properties_dialog.h"
 #include "app/sensor_station.h"
+#include "app/sensor_widget.h"
 #include "engine/automation_engine.h"
 
 #include <QAction>
@@ -234,6 +235,14 @@ void MainWindow::buildSensorSide(QWidget* central)
     }
     if (!sensors_ || mode == ApplicationMode::RelaysOnly)
         return;
+    // Sensor objects; they move onto the installation's pictures with the layout.
+    sensorObjects_ = new QWidget(central);
+    sensorObjects_->setObjectName(QStringLiteral("sensorObjects"));
+    new FlowLayout(sensorObjects_);
+    sensorObjects_->hide();
+    central->layout()->addWidget(sensorObjects_);
+    connect(sensors_, &SensorStation::sensorObjectChanged, this, &MainWindow::refreshSensorObject);
+
     sensorList_ = new SensorListView(*sensors_, central);
     central->layout()->addWidget(sensorList_);
     static_cast<QVBoxLayout*>(central->layout())->setStretchFactor(sensorList_, 1);
@@ -251,6 +260,27 @@ void MainWindow::buildSensorSide(QWidget* central)
     setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
     setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));
     menu->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
+}
+
+void MainWindow::refreshSensorObject(const QString& id)
+{
+    const auto& objects = sensors_->sensorObjects();
+    auto object = objects.find(id);
+    if (object == objects.end())
+        return;
+    SensorWidget*& w = sensorWidgets_[id];
+    if (!w) {
+        w = new SensorWidget(id, sensorObjects_);
+        sensorObjects_->layout()->addWidget(w);
+        sensorObjects_->show();
+    }
+    w->showState(object->second);
+}
+
+SensorWidget* MainWindow::sensorWidget(const QString& id) const
+{
+    auto it = sensorWidgets_.find(id);
+    return it == sensorWidgets_.end() ? nullptr : it->second;
 }
 
 void MainWindow::openSensorProperties(int row)

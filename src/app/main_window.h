@@ -41,6 +41,7 @@ public:
     void setConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
     QMenu* settingsMenu() const { return settingsMenu_; }
     SensorListView* sensorList() const { return sensorList_; }
+    class SensorWidget* sensorWidget(const QString& id) const;
     void openSensorProperties(int row);
     void openOneWireStatus();
 
@@ -60,6 +61,7 @@ private:
     void showRelayMenu(int number, const QPoint& globalPos);
     void stopFromToolbar();
     void buildSensorSide(QWidget* central);
+    void refreshSensorObject(const QString& id);
 
     AutomationEngine& engine_;
     SensorStation* sensors_ = nullptr;
@@ -80,6 +82,8 @@ private:
     QLabel* relaylabela_ = nullptr;
     QLabel* panels_[4] = {};
     std::map<int, RelayWidget*> relayWidgets_;
+    std::map<QString, class SensorWidget*> sensorWidgets_;
+    QWidget* sensorObjects_ = nullptr;
     std::function<bool(const QString&)> confirm_;
 };
 

@@ -86,6 +86,8 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         ? std::shared_ptr<TmexBackend>(makeDemoOneWireNet([sensorClock] { return sensorClock->nowMs(); }))
         : noOneWireAdapter();
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
+    if (simulated_)
+        sensors_->setStoredSensorLayout(demoSensorNames());
     engine_->setSensorSide(sensors_.get());
 
     // Conditions read the sensor list once the first reading round is done.

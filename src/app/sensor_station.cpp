@@ -120,6 +120,38 @@ void SensorStation::appendErrorLog(const QString& line)
     engine_.appendLogLine(line);
 }
 
+bool SensorStation::hasSensorComponent(const QString& id)
+{
+    return components_.count(id) != 0;
+}
+
+QString SensorStation::sensorComponentName(const QString& id)
+{
+    auto it = components_.find(id);
+    return it == components_.end() ? QString() : it->second.dsNaziv();
+}
+
+void SensorStation::setSensorComponentCaption(const QString& id, const QString& caption)
+{
+    auto it = components_.find(id);
+    if (it == components_.end())
+        return;
+    it->second.caption = caption;
+    emit sensorObjectChanged(id);
+}
+
+void SensorStation::placeStoredSensorComponent(const QString& id)
+{
+    auto stored = storedLayout_.find(id);
+    if (stored == storedLayout_.end() || components_.count(id))
+        return;
+    SensorObject object;
+    object.dsID = id;
+    object.SetdsNaziv(stored->second);
+    components_.emplace(id, object);
+    emit sensorObjectChanged(id);
+}
+
 std::shared_ptr<TmexBackend> noOneWireAdapter()
 {
     auto net = std::make_shared<OneWireSimNet>([] { return std::int64_t{0}; });

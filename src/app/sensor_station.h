@@ -5,11 +5,13 @@
 // view of all that (pacing, sensor rows for the snapshot, readings for the
 // thermostats).
 
+#include "engine/sensor_object.h"
 #include "engine/sensor_side.h"
 #include "onewire/onewire.h"
 
 #include <QObject>
 
+#include <map>
 #include <memory>
 
 namespace ha {
@@ -52,9 +54,19 @@ public:
     void setJsonResponse(const QString& json) override;
     void setErrorServerResponse(const QString& text) override;
     void appendErrorLog(const QString& line) override;
+    bool hasSensorComponent(const QString& id) override;
+    QString sensorComponentName(const QString& id) override;
+    void setSensorComponentCaption(const QString& id, const QString& caption) override;
+    void placeStoredSensorComponent(const QString& id) override;
+
+    // Sensor objects placed on the installation's pictures, by identifier.
+    // Until pictures exist, the stored layout is a list of names per sensor.
+    void setStoredSensorLayout(std::map<QString, QString> namesById) { storedLayout_ = std::move(namesById); }
+    const std::map<QString, SensorObject>& sensorObjects() const { return components_; }
 
 signals:
     void errorStateChanged(bool error);
+    void sensorObjectChanged(const QString& id);
 
 private:
     void syncWithEngine();
@@ -67,6 +79,8 @@ private:
     SensorAcquisitionSettings acquisitionSettings_;
     MeasurementStore store_;
     mutable bool lastError_ = false;
+    std::map<QString, QString> storedLayout_;
+    std::map<QString, SensorObject> components_;
 };
 
 // A back-end for machines without a 1-Wire adapter: opening the port fails,

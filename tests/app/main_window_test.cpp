@@ -1,6 +1,9 @@
 #include "app/demo_hardware.h"
 #include "app/main_window.h"
 #include "app/relay_widget.h"
+#include "app/sensor_widget.h"
+#include "app/sensor_station.h"
+#include "app/sensor_list_view.h"
 #include "app/runtime.h"
 
 #include <QAction>
@@ -136,6 +139,35 @@ TEST_F(MainWindowTest, ErrorLogIsWrittenToTheLogFolder)
     QFile f(runtime->paths().errorLog());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral(": something failed\r\n")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowSensors, DemoSensorsReachTheListAndTheirObjects)
+{
+    QTemporaryDir dir;
+    RuntimeOptions options;
+    options.hardware = HardwareChoice::Simulated;
+    options.root = dir.path();
+    options.mode = ApplicationMode::Both;
+    Runtime runtime(options);
+    MainWindow window(runtime.engine(), &runtime.sensors(), &runtime.program());
+    window.show();
+    ASSERT_NE(window.sensorList(), nullptr);
+    runtime.engine().acStartExecute();
+    ASSERT_TRUE(waitFor([&] { return window.sensorWidget(QStringLiteral("A6A2B3C4D5E6F728")) != nullptr; }, 8000));
+    SensorWidget* living = window.sensorWidget(QStringLiteral("A6A2B3C4D5E6F728"));
+    EXPECT_EQ(living->nameText(), QStringLiteral("Living room"));
+    EXPECT_TRUE(living->captionText().endsWith(QStringLiteral("°C"))) << living->captionText().toStdString();
+    const int row = runtime.sensors().model().findRow(QStringLiteral("A6A2B3C4D5E6F728"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(runtime.sensors().model().row(row).name, QStringLiteral("Living room"));
+    // The snapshot of mode "Both" carries the sensor rows.
+    ASSERT_TRUE(waitFor([&] { return runtime.engine().web().jsonResponse().contains(QStringLiteral("Living room")); }));
+    EXPECT_TRUE(runtime.engine().web().jsonResponse().contains(QStringLiteral("&degC")));
+    runtime.engine().acStopExecute();
 }
 
 } // namespace
