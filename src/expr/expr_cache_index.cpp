@@ -1,6 +1,7 @@
 #include "expr/expr_cache_index.h"
 
 #include <bit>
+#include <utility>
 
 namespace ha::expr {
 
@@ -16,10 +17,23 @@ void ExpressionIndex::insert(std::string_view text, std::uint64_t hash, int entr
 
 void ExpressionIndex::place(const Slot& slot)
 {
-    std::size_t i = slot.hash >> shift_;
-    while (slots_[i].index >= 0)
-        i = (i + 1) & mask_;
-    slots_[i] = slot;
+    // Robin Hood: a newcomer takes the place of an entry nearer its home
+    // slot, which moves on. This evens out probe lengths, so a text added
+    // late to a crowded cache is not found more slowly than the rest.
+    Slot moving = slot;
+    std::size_t distance = 0;
+    for (std::size_t i = moving.hash >> shift_;; i = (i + 1) & mask_, ++distance) {
+        Slot& here = slots_[i];
+        if (here.index < 0) {
+            here = moving;
+            break;
+        }
+        const std::size_t hereDistance = (i - (here.hash >> shift_)) & mask_;
+        if (hereDistance < distance) {
+            std::swap(here, moving);
+            distance = hereDistance;
+        }
+    }
     ++used_;
 }
 

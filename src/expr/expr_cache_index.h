@@ -15,7 +15,8 @@ namespace ha::expr {
 class ExpressionIndex {
 public:
     // Index of the entry whose text equals `text` ignoring case, or -1.
-    int find(std::string_view text, std::uint64_t hash) const
+    // Inlined into AddExpression's callers with it.
+    [[gnu::always_inline]] int find(std::string_view text, std::uint64_t hash) const
     {
         for (std::size_t i = hash >> shift_;; i = (i + 1) & mask_) {
             const Slot& s = table_[i];

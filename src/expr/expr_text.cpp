@@ -12,6 +12,15 @@ std::string toLowerAscii(std::string_view s)
     return out;
 }
 
+bool bytesEqualIgnoreCaseSlow(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::string_view trimBlanks(std::string_view s)
 {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

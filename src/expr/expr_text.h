@@ -26,35 +26,36 @@ inline std::uint64_t load8(const char* p)
     return w;
 }
 
-inline bool bytesEqualIgnoreCase(const char* a, const char* b, std::size_t n)
+inline std::uint32_t load4(const char* p)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
 }
 }  // namespace detail
 
-// Inline: these run on every cached lookup of the automation cycle.
-// `a` and `b` both hold `n` bytes.
+// The full byte-by-byte comparison, out of line: lookups meet it only for a
+// text spelled in another case than its cache entry, or a hash collision.
+bool bytesEqualIgnoreCaseSlow(const char* a, const char* b, std::size_t n);
+
+// `a` and `b` both hold `n` bytes. Inline, as it runs on every cached lookup
+// of the automation cycle, where a text is mostly compared with its own
+// spelling: exact words first, folding case only when they differ.
 inline bool equalsIgnoreCase(const char* a, const char* b, std::size_t n)
 {
     using namespace detail;
-    if (n < 8)
-        return bytesEqualIgnoreCase(a, b, n);
-    // Eight bytes at a time; the hot path compares a text with itself.
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (load8(a + i) != load8(b + i) && !bytesEqualIgnoreCase(a + i, b + i, 8))
-            return false;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return bytesEqualIgnoreCaseSlow(a, b, n);
+        }
+        // The last eight bytes, overlapping bytes already compared.
+        return load8(a + n - 8) == load8(b + n - 8) || bytesEqualIgnoreCaseSlow(a, b, n);
     }
-    if (i < n) {
-        const std::size_t last = n - 8;  // overlaps bytes already compared
-        if (load8(a + last) != load8(b + last) && !bytesEqualIgnoreCase(a + last, b + last, 8))
-            return false;
+    if (n >= 4) {  // two overlapping four-byte words cover 4..7 bytes
+        return (load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4)) || bytesEqualIgnoreCaseSlow(a, b, n);
     }
-    return true;
+    return bytesEqualIgnoreCaseSlow(a, b, n);
 }
 
 inline bool equalsIgnoreCase(std::string_view a, std::string_view b)

@@ -66,8 +66,19 @@ TExpressionParser::HotEntry TExpressionParser::hotOf(CompiledEntry& entry)
     hot.first = entry.Chain.data();
     hot.end = hot.first + entry.Chain.size();
     hot.isBoolean = entry.IsBoolean;
-    if (entry.Chain.size() == 1 && entry.Chain[0].Oper == &ValueCopy)
-        hot.value = entry.Chain[0].Args[0];
+    if (entry.Chain.size() == 1 && entry.Chain[0].Oper == &ValueCopy) {
+        TExpressionRec& rec = entry.Chain[0];
+        hot.value = rec.Args[0];
+        // Only the entry's own constants are sure never to change: words in
+        // the shared list can be redefined, variables change at will.
+        bool ownConstant = false;
+        for (const auto& c : entry.Constants)
+            ownConstant = ownConstant || (!c->CanVary() && c->AsPointer() == rec.Args[0]);
+        if (ownConstant && hot.isBoolean) {
+            rec.Res = *rec.Args[0];
+            hot.constantTruth = (rec.Res > -0.1 && rec.Res < 0.1) ? ConstantTruth::isFalse : ConstantTruth::isTrue;
+        }
+    }
     return hot;
 }
 

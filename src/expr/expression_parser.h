@@ -38,7 +38,8 @@ public:
 
     // Index of the text's cache entry, compiling it first when new; -1 for an
     // empty text. Makes the entry current.
-    int AddExpression(std::string_view AnExpression)
+    // Inlined into callers: the lookup is a hash, one probe and a compare.
+    [[gnu::always_inline]] int AddExpression(std::string_view AnExpression)
     {
         if (!AnExpression.empty()) {
             const int index = index_.find(AnExpression, text::hashIgnoreCase(AnExpression));
@@ -63,12 +64,19 @@ public:
         return run(hot_[static_cast<std::size_t>(AIndex)]);
     }
     // Throws "Expression is not boolean" for a numeric entry.
-    bool GetAsBoolean(int AIndex)
+    [[gnu::always_inline]] bool GetAsBoolean(int AIndex)
     {
         if (AIndex < 0)
             throwNotBoolean();
-        const double result = GetResults(AIndex);
-        if (!hot_[static_cast<std::size_t>(AIndex)].isBoolean)
+        if (static_cast<std::size_t>(AIndex) >= hot_.size())
+            throwListIndex(AIndex);
+        const HotEntry& entry = hot_[static_cast<std::size_t>(AIndex)];
+        makeCurrent(AIndex);
+        // A folded boolean constant is answered from the entry alone.
+        if (entry.constantTruth != ConstantTruth::none)
+            return entry.constantTruth == ConstantTruth::isTrue;
+        const double result = run(entry);
+        if (!entry.isBoolean)
             throwNotBoolean();
         return !(result > -0.1 && result < 0.1);
     }
@@ -102,12 +110,16 @@ public:
     bool Optimize = true;
 
 private:
+    enum class ConstantTruth : unsigned char { none, isFalse, isTrue };
     // What running an entry needs, kept in one contiguous array by index.
     struct HotEntry {
         TExpressionRec* first = nullptr;
         TExpressionRec* end = nullptr;
         const double* value = nullptr;  // set when the chain is one value copy
         bool isBoolean = false;
+        // Set for a boolean chain that is one copy of a constant of its own,
+        // whose record already holds the value, so running changes nothing.
+        ConstantTruth constantTruth = ConstantTruth::none;
     };
 
     static double run(const HotEntry& entry)

@@ -1,9 +1,15 @@
 // The cache: lookup, clearing, current entry, and failed compiles.
 #include "expr_test_util.h"
 
+#include "expr/expr_cache_index.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace ha::expr {
 namespace {
@@ -34,6 +40,85 @@ TEST(ExprCache, ManyEntriesAreAllFound)
         ASSERT_EQ(index, i);
         ASSERT_EQ(parser.GetAsBoolean(index), i > 5);
     }
+}
+
+// Lookups compare whole words first and fold case only on a mismatch:
+// every length class, with the differing byte first, in the middle and last.
+TEST(ExprCache, IndexTellsCaseFromOtherBytesAtEveryLength)
+{
+    const std::vector<std::string> texts = {"a", "ab", "abc", "abcd", "abcde", "abcdefg", "abcdefgh", "abcdefghi",
+                                            "abcdefghijklmnop", "abcdefghijklmnopq",
+                                            "abcdefghijklmnopqrstuvwxyzabcdefg"};
+    ExpressionIndex index;
+    std::deque<std::string> kept;  // the index points into the texts it holds
+    auto find = [&](const std::string& t) { return index.find(t, text::hashIgnoreCase(t)); };
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        index.insert(texts[k], text::hashIgnoreCase(texts[k]), static_cast<int>(k));
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string& t = texts[k];
+        EXPECT_EQ(find(t), static_cast<int>(k)) << t;
+        for (std::size_t pos : {std::size_t{0}, t.size() / 2, t.size() - 1}) {
+            std::string upper = t;
+            upper[pos] = static_cast<char>(upper[pos] - 'a' + 'A');
+            EXPECT_EQ(find(upper), static_cast<int>(k)) << upper;
+            std::string other = t;
+            other[pos] = '_';
+            EXPECT_EQ(find(other), -1) << other;
+            // Not letters, so bit 0x20 is no case here: '@' is not '`'.
+            std::string& at = kept.emplace_back(t);
+            at[pos] = '@';
+            std::string backtick = t;
+            backtick[pos] = '`';
+            index.insert(at, text::hashIgnoreCase(at), 1000);
+            EXPECT_EQ(find(at), 1000) << at;
+            EXPECT_EQ(find(backtick), -1) << backtick;
+        }
+    }
+    EXPECT_EQ(find("abcdefgh!"), -1);
+    index.clear();
+    EXPECT_EQ(find("abc"), -1);
+}
+
+// Folded constants answer from the entry; the current record still shows them.
+TEST(ExprCache, FoldedBooleanConstantsAnswerLikeAnyEntry)
+{
+    TExpressionParser parser;
+    const int yes = parser.AddExpression("1 AND (NOT 0 AND  1)");
+    const int no = parser.AddExpression("1 AND (0 OR  0)");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(parser.GetAsBoolean(yes));
+        EXPECT_EQ(parser.CurrentIndex(), yes);
+        ASSERT_NE(parser.CurrentRec(), nullptr);
+        EXPECT_EQ(parser.CurrentRec()->Res, 1.0);
+        EXPECT_EQ(parser.EvaluateCurrent(), 1.0);
+        EXPECT_FALSE(parser.GetAsBoolean(no));
+        EXPECT_EQ(parser.CurrentIndex(), no);
+        EXPECT_EQ(parser.CurrentRec()->Res, 0.0);
+        EXPECT_EQ(parser.GetResults(no), 0.0);
+    }
+    // Unfolded, the same texts run their chains and give the same answers.
+    parser.Optimize = false;
+    parser.ClearExpressions();
+    EXPECT_TRUE(parser.GetAsBoolean(parser.AddExpression("1 AND (NOT 0 AND  1)")));
+    EXPECT_FALSE(parser.GetAsBoolean(parser.AddExpression("1 AND (0 OR  0)")));
+    // A numeric constant is still no boolean, and an index past the end is an error.
+    EXPECT_EQ(testing::booleanOutcome(parser, "2"), "Expression is not boolean");
+    EXPECT_THROW(parser.GetAsBoolean(parser.ExpressionCount()), EParserException);
+}
+
+// A value copy of a variable is read anew on every run, never frozen.
+TEST(ExprCache, SingleVariableIsReadEveryRun)
+{
+    TExpressionParser parser;
+    double x = 0.0;
+    parser.DefineVariable("x", &x);
+    const int index = parser.AddExpression("x");
+    EXPECT_EQ(parser.GetResults(index), 0.0);
+    x = 4.5;
+    EXPECT_EQ(parser.GetResults(index), 4.5);
+    double y = 7.0;
+    parser.DefineVariable("x", &y);
+    EXPECT_EQ(parser.GetResults(index), 7.0);
 }
 
 TEST(ExprCache, ClearExpressionsStartsOverButKeepsWords)
