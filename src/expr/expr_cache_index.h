@@ -14,14 +14,15 @@ namespace ha::expr {
 // of the hash, which mix every input byte, so the hash needs no final mix.
 class ExpressionIndex {
 public:
-    // Index of the entry whose text equals `text` ignoring case, or -1.
+    // Index of the entry whose text equals `text` (not empty) ignoring case,
+    // or -1.
     // Inlined into AddExpression's callers with it.
     [[gnu::always_inline]] int find(std::string_view text, std::uint64_t hash) const
     {
         for (std::size_t i = hash >> shift_;; i = (i + 1) & mask_) {
             const Slot& s = table_[i];
-            if (s.hash == hash && s.size == text.size() && s.index >= 0
-                && text::equalsIgnoreCase(s.text, text.data(), text.size()))
+            // An empty slot has size 0, which no looked-up text has.
+            if (s.hash == hash && s.size == text.size() && text::equalsIgnoreCase(s.text, text.data(), text.size()))
                 return s.index;
             if (s.index < 0)
                 return -1;
