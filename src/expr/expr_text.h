@@ -43,7 +43,7 @@ bool bytesEqualIgnoreCaseSlow(const char* a, const char* b, std::size_t n);
 // spelling: exact words first, folding case only when they differ. Texts up
 // to 32 bytes (most conditions) take one branch-free comparison of up to
 // four overlapping words.
-inline bool equalsIgnoreCase(const char* a, const char* b, std::size_t n)
+[[gnu::always_inline]] inline bool equalsIgnoreCase(const char* a, const char* b, std::size_t n)
 {
     using namespace detail;
     auto differs = [&](std::size_t at) { return load8(a + at) ^ load8(b + at); };
@@ -77,7 +77,7 @@ inline bool equalsIgnoreCase(std::string_view a, std::string_view b)
 // the sum depend on every byte; callers index by them, so no final mix.
 // Reads may overlap (the last word ends at the last byte): hashing a byte
 // twice is harmless, and texts up to 32 bytes need no loop.
-inline std::uint64_t hashIgnoreCase(std::string_view s)
+[[gnu::always_inline]] inline std::uint64_t hashIgnoreCase(std::string_view s)
 {
     using namespace detail;
     constexpr std::uint64_t kM0 = 0x9E3779B97F4A7C15ULL;

@@ -75,6 +75,7 @@ TEST(ExprCache, IndexTellsCaseFromOtherBytesAtEveryLength)
         }
     }
     EXPECT_EQ(find("abcdefgh!"), -1);
+    EXPECT_EQ(find(""), -1);
     index.clear();
     EXPECT_EQ(find("abc"), -1);
 }
