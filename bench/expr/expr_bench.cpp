@@ -35,6 +35,30 @@ void BM_CachedConditionLookup(benchmark::State& state)
 }
 BENCHMARK(BM_CachedConditionLookup)->Arg(10)->Arg(100)->Arg(1000);
 
+// As above, but the text is written anew into a buffer every time, as the
+// automation builds it each tick: the lookup goes by the bytes, not by where
+// they lie.
+void BM_CachedConditionLookupFreshText(benchmark::State& state)
+{
+    TExpressionParser parser;
+    const int fillers = static_cast<int>(state.range(0)) - static_cast<int>(kConditionTexts.size());
+    for (int i = 0; i < fillers; ++i)
+        parser.AddExpression(std::to_string(i) + " AND (1 OR  0)");
+    for (const std::string& t : kConditionTexts)
+        parser.AddExpression(t);
+    std::string buffer;
+    buffer.reserve(64);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        buffer.assign(kConditionTexts[k]);
+        k = (k + 1 == kConditionTexts.size()) ? 0 : k + 1;
+        benchmark::DoNotOptimize(buffer.data());
+        bool on = parser.GetAsBoolean(parser.AddExpression(buffer));
+        benchmark::DoNotOptimize(on);
+    }
+}
+BENCHMARK(BM_CachedConditionLookupFreshText)->Arg(10)->Arg(1000);
+
 // Evaluation alone, for an index the caller kept.
 void BM_CachedConditionEvaluateOnly(benchmark::State& state)
 {
@@ -51,7 +75,8 @@ void BM_CachedConditionEvaluateOnly(benchmark::State& state)
 }
 BENCHMARK(BM_CachedConditionEvaluateOnly);
 
-// The same three decisions written in C++ over relay states read at run time.
+// The same three decisions written in C++ over relay states read at run time:
+// the relays escape each round, so they are loaded and combined every time.
 void BM_DirectCppCondition(benchmark::State& state)
 {
     std::array<int, 5> relays = {1, 0, 1, 0, 1};
