@@ -47,6 +47,7 @@ void SensorStation::restartAfterError()
 {
     errorMonitor_.restart(acquisition_, acquisitionSettings_, &handler_);
     engine_.FSensorError = false;
+    lastError_ = false; // so a restart that fails again shows the panel again
     emit errorStateChanged(false);
 }
 
@@ -73,12 +74,12 @@ void SensorStation::setPauseMs(int ms)
         t->setPauza(ms);
 }
 
-bool SensorStation::errorFlag() const
+bool SensorStation::errorFlag()
 {
     const bool error = errorMonitor_.check(acquisition_.thread());
     if (error != lastError_) {
         lastError_ = error;
-        emit const_cast<SensorStation*>(this)->errorStateChanged(error);
+        emit errorStateChanged(error);
     }
     return error;
 }

@@ -45,7 +45,7 @@ public:
     int completedRounds() const override;
     void resetRounds() override;
     void setPauseMs(int ms) override;
-    bool errorFlag() const override;
+    bool errorFlag() override;
     QString errorText() const override;
     std::vector<SensorEntry> listRows() const override;
 
@@ -75,10 +75,10 @@ private:
     SensorListModel model_;
     SensorReadingHandler handler_;
     SensorAcquisition acquisition_;
-    mutable SensorErrorMonitor errorMonitor_;
+    SensorErrorMonitor errorMonitor_;
     SensorAcquisitionSettings acquisitionSettings_;
     MeasurementStore store_;
-    mutable bool lastError_ = false;
+    bool lastError_ = false;
     std::map<QString, QString> storedLayout_;
     std::map<QString, SensorObject> components_;
 };

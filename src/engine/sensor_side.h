@@ -20,7 +20,8 @@ public:
     virtual int completedRounds() const = 0;
     virtual void resetRounds() = 0;
     virtual void setPauseMs(int ms) = 0;
-    virtual bool errorFlag() const = 0;
+    // Checks the thread's error state now (the 500 ms watch); may report it.
+    virtual bool errorFlag() = 0;
     virtual QString errorText() const = 0;
     virtual std::vector<SensorEntry> listRows() const = 0;
 };

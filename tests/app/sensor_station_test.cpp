@@ -1,0 +1,33 @@
+#include "app/sensor_station.h"
+#include "engine/automation_engine.h"
+#include "platform/d2xx_sim.h"
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+using namespace ha;
+using ha::testing::waitFor;
+
+namespace {
+
+TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
+{
+    d2xx::SimulatedD2xx sim;
+    RelayOutputDriver driver{sim};
+    BoardSession boards{driver};
+    ManualClock clock;
+    AutomationEngine engine{driver, boards, clock};
+    engine.settings().mode = ApplicationMode::SensorsOnly;
+    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
+    std::vector<bool> shown;
+    QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
+
+    station.start();
+    ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
+    station.restartAfterError();
+    ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
+    station.stop();
+}
+
+} // namespace
