@@ -11,7 +11,7 @@
 #include "platform/d2xx_sim.h"
 #include "app/sensor_station.h"
 #include "app/program_binding.h"
-#include "app/sensor_list_readings.h"
+#include "engine/sensor_list_readings.h"
 #include "engine/relay_condition_logic.h"
 #include "expr/expression_parser.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The thermostats' view of the sensor list: each sensor's value text, number
-// and flags by identifier.
+// The thermostats' view of the 1-Wire sensor list: each sensor's value text,
+// number and flags by identifier.
 
 #include "engine/sensor_readings.h"
 #include "onewire/sensor_list_model.h"

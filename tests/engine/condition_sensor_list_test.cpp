@@ -3,45 +3,16 @@
 
 #include "condition_test_support.h"
 
+#include "engine/sensor_list_readings.h"
 #include "onewire/sensor_list_model.h"
 #include "onewire/temperature.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace ha;
 using namespace ha::testing;
 
 namespace {
-
-// The adapter from the sensor list to the thermostats, as the app wires it.
-class SensorListReadings final : public SensorReadings {
-public:
-    SensorListReadings(const SensorListModel& list, std::function<bool()> roundCompleted)
-        : list_(list), roundCompleted_(std::move(roundCompleted))
-    {
-    }
-    std::optional<SensorValue> find(const QString& id) const override
-    {
-        const auto row = list_.lookup(id);
-        if (!row)
-            return std::nullopt;
-        SensorValue r;
-        r.valueText = row->valueText;
-        r.number = row->value;
-        r.failed = row->failed;
-        r.powerOn = row->powerOn;
-        r.missing = row->missing;
-        r.notThermometer = row->notThermometer;
-        return r;
-    }
-    bool roundCompleted() const override { return roundCompleted_ && roundCompleted_(); }
-
-private:
-    const SensorListModel& list_;
-    std::function<bool()> roundCompleted_;
-};
 
 const QString kId = QStringLiteral("7C000005124AFF28");
 
