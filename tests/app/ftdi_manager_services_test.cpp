@@ -15,21 +15,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 using namespace ha;
+using ha::testing::waitFor;
 
 namespace {
-
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class FtdiManagerServicesTest : public ::testing::Test {
 protected:

@@ -18,21 +18,14 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 using namespace ha;
+using ha::testing::waitFor;
 
 namespace {
-
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QByteArray readBytes(const QString& path)
 {

@@ -12,22 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 using namespace ha;
+using ha::testing::waitFor;
 
 namespace {
-
-// Runs the event loop until `done` holds or the time is up.
-template <typename Pred>
-bool waitFor(Pred done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -1,11 +1,14 @@
 #include "engine/board_manager.h"
 #include "engine_rig.h"
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
 using namespace ha;
+using ha::testing::waitFor;
 using namespace ha::d2xx;
 using namespace ha::test;
 
@@ -15,17 +18,6 @@ QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs the event loop until `done` holds or the time is up.
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 const QByteArray kMissingBoard = "[A9000009]\r\nFTDIInterfaceType=0\r\nFirstRelay=9\r\nLastRelay=16\r\n";

@@ -1,13 +1,13 @@
 #include "config/ini_file.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using ha::IniEncoding;
@@ -275,28 +275,6 @@ TEST(IniFile, WriteThroughSavesAtOnce)
     EXPECT_EQ(other.readString("program", "path"), "C:\\Data\\a,b.prg");
 }
 
-// Makes writes past `bytes` fail inside this process, like a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(IniFile, FailedSaveLeavesTheOldFileWholeAndSaysWhy)
 {
     QTemporaryDir dir;
@@ -309,7 +287,7 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWholeAndSaysWhy)
     ASSERT_TRUE(ini.writeString("1", "40", QString(4000, u'x')));
     ha::IniStatus st;
     {
-        FileSizeLimit limit(64);
+        ha::testing::FileSizeLimit limit(64);
         st = ini.save();
     }
     EXPECT_FALSE(st.ok);
@@ -327,7 +305,7 @@ TEST(IniFile, FailedWriteThroughUndoesTheMemoryChange)
     ASSERT_TRUE(ini.load());
     ha::IniStatus st;
     {
-        FileSizeLimit limit(16);
+        ha::testing::FileSizeLimit limit(16);
         st = ini.writeStringThrough("1", "39", QString(100, u'n'));
     }
     EXPECT_FALSE(st.ok);

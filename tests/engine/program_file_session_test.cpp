@@ -1,5 +1,7 @@
 #include "engine/program_file_session.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,8 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace ha;
 using Status = ProgramOutcome::Status;
@@ -50,28 +50,6 @@ QByteArray programText(const QList<ConditionRow>& rows)
         putProgramRow(ini, row[1].toInt(), row);
     return ini.toBytes();
 }
-
-// Makes writes past `bytes` fail inside this process, like a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 class ProgramSessionTest : public ::testing::Test {
 protected:
@@ -238,7 +216,7 @@ TEST_F(ProgramSessionTest, FailedSaveAsIsReportedAndTheOldFileStaysCurrent)
 
     ProgramOutcome o;
     {
-        FileSizeLimit limit(100);
+        ha::testing::FileSizeLimit limit(100);
         o = session.saveAs(file("target.prg"));
     }
     EXPECT_EQ(o.status, Status::Failed);
@@ -273,7 +251,7 @@ TEST_F(ProgramSessionTest, FailedWriteLeavesFileMemoryAndTableAsTheyWere)
     const QByteArray before = readBytes(file("a.prg"));
     ProgramOutcome o;
     {
-        FileSizeLimit limit(before.size() + 100);
+        ha::testing::FileSizeLimit limit(before.size() + 100);
         o = session.writeCondition(switchRow(4, "Relay4 (Fan)"));
     }
     EXPECT_EQ(o.status, Status::Failed);
