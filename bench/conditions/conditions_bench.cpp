@@ -10,7 +10,6 @@
 #include "expr/expression_parser.h"
 #include "platform/d2xx_sim.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -308,12 +307,3 @@ void BM_PassiveTick96Relays(benchmark::State& state)
 BENCHMARK(BM_PassiveTick96Relays)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

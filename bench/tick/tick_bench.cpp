@@ -5,7 +5,6 @@
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -80,12 +79,3 @@ void BM_FullTick96RelaysWith1msUsbLatency(benchmark::State& state)
 BENCHMARK(BM_FullTick96RelaysWith1msUsbLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
