@@ -32,20 +32,6 @@ struct Authored {
     std::vector<Step> steps;
 };
 
-WizardState thermostat(const RelayRef& r, OnOff type, ThermostatType kind)
-{
-    WizardState s = start(ConditionFunction::Thermostat, r, type);
-    s.thermostatType = kind;
-    return s;
-}
-
-WizardState timer(const RelayRef& r, TimerType kind)
-{
-    WizardState s = start(ConditionFunction::Timer, r);
-    s.timerType = kind;
-    return s;
-}
-
 std::vector<Authored> demoConditions()
 {
     std::vector<Authored> all;

@@ -43,20 +43,6 @@ TEST_P(RowBuilderCaseTest, BuildsDescriptionAndCells)
         EXPECT_EQ(builder.row()[cell].toStdString(), value.toStdString()) << c.label << ", cell " << cell;
 }
 
-WizardState thermostat(const RelayRef& r, OnOff type, ThermostatType kind)
-{
-    WizardState s = start(ConditionFunction::Thermostat, r, type);
-    s.thermostatType = kind;
-    return s;
-}
-
-WizardState timer(const RelayRef& r, TimerType kind)
-{
-    WizardState s = start(ConditionFunction::Timer, r);
-    s.timerType = kind;
-    return s;
-}
-
 WizardState averageOf(const QList<AverageRow>& rows, const QString& temperature, const QString& hysteresis)
 {
     WizardState s = thermostat(relay(2, "Heater"), OnOff::Off, ThermostatType::Average);

@@ -26,6 +26,20 @@ inline WizardState start(ConditionFunction function, const RelayRef& r, OnOff ty
     return s;
 }
 
+inline WizardState thermostat(const RelayRef& r, OnOff type, ThermostatType kind)
+{
+    WizardState s = start(ConditionFunction::Thermostat, r, type);
+    s.thermostatType = kind;
+    return s;
+}
+
+inline WizardState timer(const RelayRef& r, TimerType kind)
+{
+    WizardState s = start(ConditionFunction::Timer, r);
+    s.timerType = kind;
+    return s;
+}
+
 // Runs the builder after the first state and after every step, as the
 // wizard's description timer does while the user works.
 inline QString play(RowBuilder& builder, WizardState state, const std::vector<Step>& steps)
