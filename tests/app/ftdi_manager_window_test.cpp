@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "support/file_bytes.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,9 @@
 using namespace ha;
 using ha::testing::waitFor;
 
-namespace {
+using ha::testing::readBytes;
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 struct Message {
     DefineDeviceDialog::MessageKind kind;

@@ -1,6 +1,7 @@
 #include "engine/board_manager.h"
 #include "engine_rig.h"
 
+#include "support/file_bytes.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,9 @@ using ha::testing::waitFor;
 using namespace ha::d2xx;
 using namespace ha::test;
 
-namespace {
+using ha::testing::readBytes;
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 const QByteArray kMissingBoard = "[A9000009]\r\nFTDIInterfaceType=0\r\nFirstRelay=9\r\nLastRelay=16\r\n";
 

@@ -1,6 +1,8 @@
 #include "boards/define_device_form.h"
 #include "boards/ftdi_registry.h"
 
+#include "support/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,13 +10,9 @@
 
 using namespace ha;
 
-namespace {
+using ha::testing::readBytes;
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 std::vector<TFTDIinterface> attached(std::initializer_list<const char*> ids)
 {

@@ -1,5 +1,7 @@
 #include "boards/ftdi_registry.h"
 
+#include "support/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,13 +10,9 @@
 
 using namespace ha;
 
-namespace {
+using ha::testing::readBytes;
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 IniFile iniFrom(const char* text)
 {

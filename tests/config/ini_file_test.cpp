@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +14,10 @@
 using ha::IniEncoding;
 using ha::IniFile;
 
+using ha::testing::readBytes;
+using ha::testing::writeBytes;
+
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 struct ReadCase {
     const char* label;

@@ -1,5 +1,6 @@
 #include "engine/program_file_session.h"
 
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,10 @@
 using namespace ha;
 using Status = ProgramOutcome::Status;
 
+using ha::testing::readBytes;
+using ha::testing::writeBytes;
+
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 ConditionRow switchRow(int relay, const QString& name)
 {

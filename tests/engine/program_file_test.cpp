@@ -1,12 +1,16 @@
 #include "engine/program_file.h"
 #include "engine/program_file_loader.h"
 
+#include "support/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 using namespace ha;
+
+using ha::testing::writeBytes;
 
 namespace {
 
@@ -45,13 +49,6 @@ QByteArray legacySection(int relay, const QByteArray& description)
         text += QByteArray::number(cell) + "=" + value + "\r\n";
     }
     return text + "\r\n";
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 TEST(ProgramFile, RowRoundTripsThroughTheFile)
