@@ -16,8 +16,6 @@ constexpr std::size_t kLastDevice = 9;
 constexpr std::size_t kSessionOffset = 10;
 constexpr std::size_t kRomValid = 14;
 
-constexpr std::uint8_t kSearchRomCommand = 0xF0;
-constexpr std::uint8_t kMatchRomCommand = 0x55;
 
 std::int32_t storedSession(const TmexStateBuffer& state)
 {
@@ -191,7 +189,7 @@ std::int16_t OneWireSimNet::TMNext(std::int32_t handle, TmexStateBuffer& state)
         clearSearch(state, handle);
         return 0;
     }
-    touchByteLocked(kSearchRomCommand);
+    touchByteLocked(rom_command::kSearchRom);
 
     const int lastDiscrepancy = state[kLastDiscrepancy];
     int lastZero = 0;
@@ -251,7 +249,7 @@ std::int16_t OneWireSimNet::TMAccess(std::int32_t handle, TmexStateBuffer& state
         return *accessResult_;
     if (!resetLocked())
         return 0;
-    touchByteLocked(kMatchRomCommand);
+    touchByteLocked(rom_command::kMatchRom);
     for (int i = 0; i < 8; ++i)
         touchByteLocked(state[kRomOffset + i]);
     return 1;

@@ -9,10 +9,7 @@
 namespace ha {
 
 namespace {
-constexpr std::uint8_t kSearchRom = 0xF0;
-constexpr std::uint8_t kMatchRom = 0x55;
-constexpr std::uint8_t kReadRom = 0x33;
-constexpr std::uint8_t kSkipRom = 0xCC;
+using namespace rom_command;
 
 constexpr std::uint8_t kConvertT = 0x44;
 constexpr std::uint8_t kReadScratchpad = 0xBE;

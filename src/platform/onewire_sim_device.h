@@ -12,6 +12,14 @@
 
 namespace ha {
 
+// ROM commands every 1-Wire device answers after a reset.
+namespace rom_command {
+inline constexpr std::uint8_t kSearchRom = 0xF0;
+inline constexpr std::uint8_t kMatchRom = 0x55;
+inline constexpr std::uint8_t kReadRom = 0x33;
+inline constexpr std::uint8_t kSkipRom = 0xCC;
+} // namespace rom_command
+
 using RomCode = std::array<std::uint8_t, 8>;
 
 // Family code, 48-bit serial number (byte 1 = lowest serial byte) and a valid CRC.
