@@ -565,12 +565,8 @@ void AutomationEngine::statusPassAndSnapshot()
             // A delay restarts on every tick while its reset relay is on.
             if (RelayObject* reset = relayByName(table_.cell(n, 32)); reset && reset->ftID == device.ID) {
                 setRelayStatus(*reset, driver_.GetStatusIzlaza(reset->tag(), device.ContactMode, handle));
-                int seconds = 0;
-                if (reset->Status()) {
-                    timers_[n].DelayTimer.Running = 1;
-                    if (parseWhole(table_.cell(n, 30), &seconds))
-                        timers_[n].DelayTimer.Remaining = seconds;
-                }
+                if (reset->Status())
+                    restartDelay(n);
             }
             entries.push_back({r->name(), r->Status(), !table_.cell(n, 40).isEmpty()});
         }
@@ -639,6 +635,15 @@ void AutomationEngine::SvirelejiOFF1Click()
     forEachOpenRelayBoard([this](const TFTDIinterface& d, RelayOutputDriver::Handle h) { driver_.SviOutputiOFF(d.ContactMode, h, 0); });
 }
 
+void AutomationEngine::restartDelay(int row)
+{
+    // Runs again from the full delay (cell 30) when that reads as a number.
+    timers_[row].DelayTimer.Running = 1;
+    int seconds = 0;
+    if (parseWhole(table_.cell(row, 30), &seconds))
+        timers_[row].DelayTimer.Remaining = seconds;
+}
+
 bool AutomationEngine::mnresetClick(int number)
 {
     const RelayObject* r = relay(number);
@@ -647,10 +652,7 @@ bool AutomationEngine::mnresetClick(int number)
     for (int n = 1; n <= FNumberOfRelays; ++n) {
         if (QStringLiteral("Relay") + table_.cell(n, 1) != r->name())
             continue;
-        timers_[n].DelayTimer.Running = 1;
-        int seconds = 0;
-        if (parseWhole(table_.cell(n, 30), &seconds))
-            timers_[n].DelayTimer.Remaining = seconds;
+        restartDelay(n);
         FTempEdit = n;
         return true;
     }

@@ -184,6 +184,7 @@ private:
     void setRelayStatus(RelayObject& relay, bool on);
     void toggleHand(RelayObject& relay);
     int relayNumberOfCell(int row) const; // cell 1 as a relay number, 0 when none
+    void restartDelay(int row);
 
     RelayOutputDriver& driver_;
     BoardSession& boards_;
