@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libqt6charts6-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
+  qt6-base-dev libqt6opengl6-dev libqt6charts6-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
   libftdi1-dev libudev-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
