@@ -39,7 +39,7 @@
 37=
 38=
 39=Relay2 (Boiler pump)
-40=Turn ON Relay2 (Boiler pump) if is turned ON Relay1 (Boiler) 
+40="Turn ON Relay2 (Boiler pump) if is turned ON Relay1 (Boiler) "
 41=
 42=
 43=
@@ -192,7 +192,7 @@
 37=
 38=
 39=Relay3 (Heater)
-40=Turn OFF Relay3 (Heater) if Living room is > 22.0째C, Turn ON Relay3 (Heater) if Living room is <= 21.0째C
+40=Turn OFF Relay3 (Heater) if Living room is > 22.0캜, Turn ON Relay3 (Heater) if Living room is <= 21.0캜
 41=
 42=
 43=
@@ -345,7 +345,7 @@
 37=
 38=
 39=Relay4 (Circulation pump)
-40=Turn ON Relay4 (Circulation pump) if (Hot water tank > Living room + Thld(5)) AND (Hot water tank < 90.0째C), Turn OFF Relay4 (Circulation pump) if (NOT condition1) OR (NOT condition2)
+40=Turn ON Relay4 (Circulation pump) if (Hot water tank > Living room + Thld(5)) AND (Hot water tank < 90.0캜), Turn OFF Relay4 (Circulation pump) if (NOT condition1) OR (NOT condition2)
 41=
 42=
 43=
@@ -498,7 +498,7 @@
 37=
 38=
 39=Relay5 (Radiators)
-40=Turn OFF Relay5 (Radiators) if Living room, Outdoor AVERAGE Temperature is > 15.0째C, Turn ON Relay5 (Radiators) if Living room, Outdoor AVERAGE Temperature is <= 13.5째C
+40=Turn OFF Relay5 (Radiators) if Living room, Outdoor AVERAGE Temperature is > 15.0캜, Turn ON Relay5 (Radiators) if Living room, Outdoor AVERAGE Temperature is <= 13.5캜
 41=
 42=
 43=
@@ -651,7 +651,7 @@
 37=
 38=
 39=Relay9 (Fountain)
-40=Pulse Relay9 (Fountain) ON (00:10:00) OFF (00:20:00), 
+40="Pulse Relay9 (Fountain) ON (00:10:00) OFF (00:20:00), "
 41=600
 42=1200
 43=

@@ -258,19 +258,8 @@ IniStatus SaveDeviceInfo(TFTDIinterface& device, IniFile& ini, const QString& bo
     }
     device.IsRelayboard = device.FTDIInterfaceType == TFTDI_InterfaceType::fiRelayBoard;
 
-    const bool existed = ini.sectionExists(board);
-    const IniKeyValues before = ini.readSectionValues(board);
-    if (IniStatus st = ini.writeSection(board, deviceInfoValues(device)); !st)
-        return st;
-    if (IniStatus st = ini.save(); !st) {
-        // Keep memory equal to the file that is still on disk.
-        if (existed)
-            ini.writeSection(board, before);
-        else
-            ini.eraseSection(board);
-        return st;
-    }
-    return IniStatus::success();
+    // Written at once into the file as it is now; a failed write leaves memory as it was.
+    return ini.writeSectionThrough(board, deviceInfoValues(device));
 }
 
 QString deviceTypeText(const TFTDIinterface& device)

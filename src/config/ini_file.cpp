@@ -1,47 +1,14 @@
 #include "config/ini_file.h"
 
+#include "config/atomic_file.h"
+#include "config/ini_text_codec.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace ha {
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned
-// bytes map to the same code point, as Windows itself does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(QChar(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b)));
-    }
-    return text;
-}
-
-QString decodeText(QByteArray bytes, IniEncoding& encoding)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        encoding = IniEncoding::Utf8;
-        return text;
-    }
-    encoding = IniEncoding::Windows1252;
-    return decodeWindows1252(bytes);
-}
 
 bool hasControlCharacter(const QString& s)
 {
@@ -60,6 +27,49 @@ bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+QString indexKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+// The blanks Windows strips around names and values (not every Unicode
+// space: a no-break space is part of the text).
+bool isIniBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\v' || u == u'\f';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isIniBlank(s[begin]))
+        ++begin;
+    while (end > begin && isIniBlank(s[end - 1]))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+// A value as Windows reads it: blanks around it dropped, then one pair of
+// matching quotes around the rest.
+QString readableValue(QStringView raw)
+{
+    QStringView v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toString();
+}
+
+// A value as written: in quotes when reading would otherwise change it (blanks
+// at either end, or quotes around it), which Windows reads back as written too.
+QString storedValue(const QString& value)
+{
+    return readableValue(value) == value ? value : u'"' + value + u'"';
+}
+
+const QString kLineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
@@ -108,20 +118,25 @@ void IniFile::clear()
 {
     preamble_.clear();
     sections_.clear();
+    index_.clear();
+    pending_.clear();
     report_ = {};
 }
 
 void IniFile::parse(const QByteArray& bytes)
 {
     clear();
+    loadError_.clear();
     report_.containsNul = bytes.contains('\0');
-    report_.endsWithLineBreak = bytes.isEmpty() || bytes.endsWith('\n');
-    const QString text = decodeText(bytes, report_.encoding);
+    report_.endsWithLineBreak = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
 
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast(); // the break after the last line starts no new line
-    report_.lineCount = static_cast<int>(lines.size());
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        report_.byteOrderMark = true;
+        pos = 3;
+    }
 
     auto noteProblem = [this](int lineNumber) {
         if (report_.firstProblemLine == 0)
@@ -129,130 +144,254 @@ void IniFile::parse(const QByteArray& bytes)
     };
 
     Section* current = nullptr;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue; // blank lines are layout; save() puts one after each section
+    bool readingDuplicate = false;
+    int lineNumber = 0;
+    while (pos < size) {
+        // A line ends at CR LF, LF or CR.
+        qsizetype end = pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        bool windows1252 = false;
+        const QString line = ini_codec::decodeLine(data + pos, end - pos, &windows1252);
+        pos = end;
+        if (pos < size)
+            pos += (data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n') ? 2 : 1;
+        ++lineNumber;
+        if (windows1252)
+            ++report_.windows1252Lines;
 
-        if (trimmed.startsWith(u'[')) {
+        const QStringView trimmed = trimBlanks(line);
+        if (trimmed.isEmpty())
+            continue; // blank lines are layout; toBytes() puts one after each section
+
+        if (trimmed.front() == u'[') {
             const qsizetype close = trimmed.indexOf(u']');
             if (close > 0) {
-                const QString name = trimmed.mid(1, close - 1).trimmed();
-                current = findSection(name);
-                if (!current) {
-                    sections_.append(Section{name, {}});
-                    current = &sections_.back();
-                }
+                const QString name = trimBlanks(trimmed.sliced(1, close - 1)).toString();
+                const QString key = indexKey(name);
+                readingDuplicate = index_.contains(key);
+                if (readingDuplicate)
+                    ++report_.duplicateSections;
+                else
+                    index_.insert(key, sections_.size());
+                sections_.append(Section{name, {}});
+                current = &sections_.back();
                 continue;
             }
         }
 
-        const bool isComment = trimmed.startsWith(u';');
+        const bool isComment = trimmed.front() == u';';
         const qsizetype eq = line.indexOf(u'=');
-        const bool isKeyLine = !isComment && eq > 0 && !line.left(eq).trimmed().isEmpty();
+        const QStringView key = eq > 0 ? trimBlanks(QStringView(line).first(eq)) : QStringView();
+        const bool isKeyLine = !isComment && !key.isEmpty();
         if (!isComment && !isKeyLine) {
             ++report_.malformedLines;
-            noteProblem(i + 1);
+            noteProblem(lineNumber);
         }
         if (!current) {
             if (isKeyLine) {
                 ++report_.keyLinesOutsideSections;
-                noteProblem(i + 1);
+                noteProblem(lineNumber);
             }
             preamble_.append(line);
             continue;
         }
         if (isKeyLine)
-            current->lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1), false});
+            current->lines.append(Line{key.toString(), readableValue(QStringView(line).sliced(eq + 1)), line});
         else
-            current->lines.append(Line{{}, line, true});
+            current->lines.append(Line{{}, {}, line});
     }
+    report_.lineCount = lineNumber;
+    if (report_.windows1252Lines > 0)
+        report_.encoding = IniEncoding::Windows1252;
 }
 
 QByteArray IniFile::toBytes() const
 {
     QString text;
     for (const QString& raw : preamble_)
-        text += raw + QStringLiteral("\r\n");
+        text += raw + kLineBreak;
     if (!preamble_.isEmpty())
-        text += QStringLiteral("\r\n");
+        text += kLineBreak;
     for (const Section& s : sections_) {
-        text += u'[' + s.name + QStringLiteral("]\r\n");
+        text += u'[' + s.name + u']' + kLineBreak;
         for (const Line& l : s.lines)
-            text += (l.isRaw ? l.value : l.key + u'=' + l.value) + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n");
+            text += l.text + kLineBreak;
+        text += kLineBreak;
     }
-    return text.toUtf8();
+    if (writeEncoding_ == IniWriteEncoding::Windows1252WhenPossible && ini_codec::fitsWindows1252(text)) {
+        QByteArray bytes = ini_codec::encodeWindows1252(text);
+        if (ini_codec::readsBackAsWindows1252(bytes))
+            return bytes;
+    }
+    // A byte order mark the file had stays.
+    return (report_.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+}
+
+IniStatus IniFile::readFile(QByteArray* bytes, bool* exists) const
+{
+    if (path_.isEmpty())
+        return IniStatus::failure(QStringLiteral("No file name is given."));
+    QFile file(path_);
+    *exists = file.exists();
+    if (!*exists)
+        return IniStatus::success();
+    if (!file.open(QIODevice::ReadOnly))
+        return IniStatus::failure(QStringLiteral("Cannot read %1: %2").arg(path_, file.errorString()));
+    const auto tooLarge = [this] {
+        return IniStatus::failure(QStringLiteral("Cannot read %1: the file is larger than %2 MB, which no "
+                                                 "settings, device or program file comes near.")
+                                      .arg(path_)
+                                      .arg(kMaxFileBytes / (1024 * 1024)));
+    };
+    if (file.size() > kMaxFileBytes)
+        return tooLarge();
+    *bytes = file.read(kMaxFileBytes + 1); // the file may have grown since
+    if (file.error() != QFileDevice::NoError)
+        return IniStatus::failure(QStringLiteral("Cannot read %1: %2").arg(path_, file.errorString()));
+    if (bytes->size() > kMaxFileBytes)
+        return tooLarge();
+    return IniStatus::success();
+}
+
+IniStatus IniFile::writeFile(const QByteArray& bytes) const
+{
+    if (path_.isEmpty())
+        return IniStatus::failure(QStringLiteral("No file name is given."));
+    if (const QString why = writeFileAtomically(path_, bytes); !why.isEmpty())
+        return IniStatus::failure(why);
+    return IniStatus::success();
 }
 
 IniStatus IniFile::load()
 {
     clear();
-    if (path_.isEmpty())
-        return IniStatus::failure(QStringLiteral("No file name is given."));
-    QFile file(path_);
-    if (!file.exists())
-        return IniStatus::success();
-    if (!file.open(QIODevice::ReadOnly))
-        return IniStatus::failure(QStringLiteral("Cannot read %1: %2").arg(path_, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return IniStatus::failure(QStringLiteral("Cannot read %1: %2").arg(path_, file.errorString()));
+    loadError_.clear();
+    QByteArray bytes;
+    bool exists = false;
+    if (IniStatus st = readFile(&bytes, &exists); !st) {
+        if (exists)
+            loadError_ = st.error;
+        return st;
+    }
     parse(bytes);
     return IniStatus::success();
 }
 
-IniStatus IniFile::save() const
+IniStatus IniFile::save()
 {
     if (path_.isEmpty())
         return IniStatus::failure(QStringLiteral("No file name is given."));
-    QSaveFile file(path_);
-    file.setDirectWriteFallback(false); // never write the target in place
-    const QByteArray bytes = toBytes();
-    // Unbuffered, so a short write (full disk) shows in the count: a buffered
-    // QSaveFile can commit a cut-off file and still report success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return IniStatus::failure(QStringLiteral("Cannot write %1: %2").arg(path_, why));
-    }
+    if (pending_.isEmpty())
+        return IniStatus::success();
+    QByteArray bytes;
+    bool exists = false;
+    if (IniStatus st = readFile(&bytes, &exists); !st)
+        return IniStatus::failure(st.error + QStringLiteral(" It is not written, so that nothing it holds is lost."));
+
+    IniFile current(path_);
+    current.writeEncoding_ = writeEncoding_;
+    current.parse(bytes);
+    for (const Change& change : pending_)
+        current.apply(change);
+    if (IniStatus st = current.writeFile(current.toBytes()); !st)
+        return st;
+    *this = std::move(current);
     return IniStatus::success();
+}
+
+IniStatus IniFile::saveWholeFile()
+{
+    if (!loadError_.isEmpty())
+        return IniStatus::failure(loadError_ + QStringLiteral(" It is not written, so that nothing it holds is lost."));
+    if (IniStatus st = writeFile(toBytes()); !st)
+        return st;
+    pending_.clear();
+    return IniStatus::success();
+}
+
+void IniFile::rebuildIndex()
+{
+    index_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i) {
+        const QString key = indexKey(sections_[i].name);
+        if (!index_.contains(key))
+            index_.insert(key, i);
+    }
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    for (const Section& s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = index_.constFind(indexKey(name));
+    return it == index_.cend() ? nullptr : &sections_[*it];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
 {
     // Non-const access detaches the shared list, so copies of this object stay as they were.
-    for (Section& s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = index_.constFind(indexKey(name));
+    return it == index_.cend() ? nullptr : &sections_[*it];
 }
 
-const IniFile::Line* IniFile::findKey(const Section& section, const QString& key) const
+IniFile::Section& IniFile::sectionForWrite(const QString& name)
 {
-    for (const Line& l : section.lines)
-        if (!l.isRaw && sameName(l.key, key))
-            return &l;
-    return nullptr;
+    if (Section* s = findSection(name))
+        return *s;
+    index_.insert(indexKey(name), sections_.size());
+    sections_.append(Section{name, {}});
+    return sections_.back();
+}
+
+void IniFile::apply(const Change& change)
+{
+    switch (change.kind) {
+    case Change::Kind::SetKey: {
+        Section& s = sectionForWrite(change.section);
+        for (Line& l : s.lines) {
+            if (!l.key.isEmpty() && sameName(l.key, change.key)) {
+                l.value = change.value;
+                l.text = l.key + u'=' + storedValue(change.value);
+                return;
+            }
+        }
+        s.lines.append(Line{change.key, change.value, change.key + u'=' + storedValue(change.value)});
+        return;
+    }
+    case Change::Kind::DeleteKey:
+        if (Section* s = findSection(change.section))
+            s->lines.removeIf([&](const Line& l) { return !l.key.isEmpty() && sameName(l.key, change.key); });
+        return;
+    case Change::Kind::ReplaceSection: {
+        QList<Line> lines;
+        lines.reserve(change.values.size());
+        for (const auto& [key, value] : change.values)
+            lines.append(Line{key, value, key + u'=' + storedValue(value)});
+        sectionForWrite(change.section).lines = std::move(lines);
+        return;
+    }
+    case Change::Kind::EraseSection: {
+        const qsizetype before = sections_.size();
+        sections_.removeIf([&](const Section& s) { return sameName(s.name, change.section); });
+        if (sections_.size() != before)
+            rebuildIndex();
+        return;
+    }
+    }
+}
+
+void IniFile::record(Change change)
+{
+    apply(change);
+    pending_.append(std::move(change));
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const Section* s = findSection(section);
-    const Line* l = s ? findKey(*s, key) : nullptr;
-    return l ? l->value : defaultValue;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty() && sameName(l.key, key))
+                return l.value;
+    return defaultValue;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
@@ -277,18 +416,7 @@ IniStatus IniFile::writeString(const QString& section, const QString& key, const
 {
     if (IniStatus st = checkWrite(section, key, value); !st)
         return st;
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.append(Section{section, {}});
-        s = &sections_.back();
-    }
-    for (Line& l : s->lines) {
-        if (!l.isRaw && sameName(l.key, key)) {
-            l.value = value;
-            return IniStatus::success();
-        }
-    }
-    s->lines.append(Line{key, value, false});
+    record(Change{Change::Kind::SetKey, section, key, value, {}});
     return IniStatus::success();
 }
 
@@ -305,15 +433,12 @@ IniStatus IniFile::writeBool(const QString& section, const QString& key, bool va
 template <typename Write>
 IniStatus IniFile::writeThrough(Write write)
 {
-    const QStringList preamble = preamble_;
-    const QList<Section> sections = sections_;
+    const IniFile before = *this;
     IniStatus st = write();
     if (st)
         st = save();
-    if (!st) {
-        preamble_ = preamble;
-        sections_ = sections;
-    }
+    if (!st)
+        *this = before;
     return st;
 }
 
@@ -332,11 +457,26 @@ IniStatus IniFile::writeBoolThrough(const QString& section, const QString& key, 
     return writeThrough([&] { return writeBool(section, key, value); });
 }
 
+IniStatus IniFile::writeSectionThrough(const QString& section, const IniKeyValues& values)
+{
+    return writeThrough([&] { return writeSection(section, values); });
+}
+
+IniStatus IniFile::eraseSectionThrough(const QString& section)
+{
+    return writeThrough([&] {
+        eraseSection(section);
+        return IniStatus::success();
+    });
+}
+
 QStringList IniFile::readSections() const
 {
     QStringList names;
-    for (const Section& s : sections_)
-        names.append(s.name);
+    names.reserve(index_.size());
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        if (index_.value(indexKey(sections_[i].name)) == i)
+            names.append(sections_[i].name);
     return names;
 }
 
@@ -345,7 +485,7 @@ QStringList IniFile::readSection(const QString& section) const
     QStringList keys;
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
-            if (!l.isRaw)
+            if (!l.key.isEmpty())
                 keys.append(l.key);
     return keys;
 }
@@ -355,7 +495,7 @@ IniKeyValues IniFile::readSectionValues(const QString& section) const
     IniKeyValues values;
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
-            if (!l.isRaw)
+            if (!l.key.isEmpty())
                 values.append({l.key, l.value});
     return values;
 }
@@ -367,38 +507,33 @@ bool IniFile::sectionExists(const QString& section) const
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    const Section* s = findSection(section);
-    return s && findKey(*s, key);
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty() && sameName(l.key, key))
+                return true;
+    return false;
 }
 
 IniStatus IniFile::writeSection(const QString& section, const IniKeyValues& values)
 {
     if (QString why = checkSectionName(section); !why.isEmpty())
         return IniStatus::failure(why);
-    QList<Line> lines;
-    lines.reserve(values.size());
-    for (const auto& [key, value] : values) {
+    for (const auto& [key, value] : values)
         for (const QString& why : {checkKeyName(key), checkValue(value)})
             if (!why.isEmpty())
                 return IniStatus::failure(why);
-        lines.append(Line{key, value, false});
-    }
-    if (Section* s = findSection(section))
-        s->lines = std::move(lines);
-    else
-        sections_.append(Section{section, std::move(lines)});
+    record(Change{Change::Kind::ReplaceSection, section, {}, {}, values});
     return IniStatus::success();
 }
 
 void IniFile::eraseSection(const QString& section)
 {
-    sections_.removeIf([&](const Section& s) { return sameName(s.name, section); });
+    record(Change{Change::Kind::EraseSection, section, {}, {}, {}});
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    if (Section* s = findSection(section))
-        s->lines.removeIf([&](const Line& l) { return !l.isRaw && sameName(l.key, key); });
+    record(Change{Change::Kind::DeleteKey, section, key, {}, {}});
 }
 
 } // namespace ha

@@ -87,13 +87,8 @@ QString BoardManagerModel::deleteRow(int row)
     if (!canDelete(row))
         return {};
     const QString id = rows()[row].id;
-    IniFile& ini = engine_.boards().registry();
-    const IniKeyValues before = ini.readSectionValues(id);
-    ini.eraseSection(id);
-    if (IniStatus st = ini.save(); !st) {
-        ini.writeSection(id, before);
+    if (IniStatus st = engine_.boards().registry().eraseSectionThrough(id); !st)
         return st.error;
-    }
     ManagerRow& r = engine_.boards().rows()[row];
     r.type = detection_text::kUndefined;
     r.contacts = detection_text::kUndefined;

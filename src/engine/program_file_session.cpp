@@ -108,7 +108,7 @@ ProgramOutcome ProgramSession::open(const QString& recordedPath)
         o.load.log = read.log;
     } else {
         IniFile empty(fresh);
-        if (IniStatus st = empty.save(); !st) {
+        if (IniStatus st = empty.saveWholeFile(); !st) {
             ini_ = IniFile();
             return failed(note.isEmpty() ? st.error : note + QStringLiteral("\r\n") + st.error);
         }
@@ -174,7 +174,7 @@ ProgramOutcome ProgramSession::newProgram(bool confirmed)
         return o;
     }
     IniFile empty(fresh);
-    if (IniStatus st = empty.save(); !st)
+    if (IniStatus st = empty.saveWholeFile(); !st)
         return failed(st.error);
     return switchTo(std::move(empty), {});
 }
@@ -194,7 +194,7 @@ ProgramOutcome ProgramSession::saveAs(const QString& path)
         return failed(QStringLiteral("No program file is open."));
     IniFile copy = ini_;
     copy.setPath(path);
-    if (IniStatus st = copy.save(); !st)
+    if (IniStatus st = copy.saveWholeFile(); !st)
         return failed(st.error);
     // Continue with what is on disk now, so the new file is proven readable.
     return loadProgram(path);

@@ -51,21 +51,37 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"key name ignores case", "[Program]\r\nPath=a.prg\r\n", "Program", "pATH", "a.prg"},
         ReadCase{"commas stay in the value", "[5]\r\n40=Turn ON Relay5 (Lamp), Reset timer\r\n", "5", "40",
                  "Turn ON Relay5 (Lamp), Reset timer"},
-        ReadCase{"trailing blank kept", "[5]\r\n40=Weekly timer: Monday, \r\n", "5", "40", "Weekly timer: Monday, "},
-        ReadCase{"leading blank of the value kept", "[5]\r\n40= x\r\n", "5", "40", " x"},
+        ReadCase{"trailing blank dropped", "[5]\r\n40=Weekly timer: Monday, \r\n", "5", "40", "Weekly timer: Monday,"},
+        ReadCase{"leading blanks and tabs dropped", "[5]\r\n40= \t x\r\n", "5", "40", "x"},
+        ReadCase{"blanks inside kept", "[5]\r\n40=  a  b  \r\n", "5", "40", "a  b"},
+        ReadCase{"double quotes dropped", "[Mail]\r\nSendTo=\"a@b.c, d@e.f\"\r\n", "Mail", "SendTo", "a@b.c, d@e.f"},
+        ReadCase{"single quotes dropped", "[a]\r\nk='x'\r\n", "a", "k", "x"},
+        ReadCase{"blanks inside quotes kept", "[a]\r\nk=  \" x \"  \r\n", "a", "k", " x "},
+        ReadCase{"only one pair of quotes dropped", "[a]\r\nk=\"\"x\"\"\r\n", "a", "k", "\"x\""},
+        ReadCase{"unmatched quotes kept", "[a]\r\nk=\"x'\r\n", "a", "k", "\"x'"},
+        ReadCase{"a lone quote kept", "[a]\r\nk=\"\r\n", "a", "k", "\""},
+        ReadCase{"quoted empty value", "[a]\r\nk=\"\"\r\n", "a", "k", ""},
+        ReadCase{"no-break space is text", "[a]\r\nk=x\xC2\xA0\r\n", "a", "k", QString::fromUtf8("x\xC2\xA0")},
         ReadCase{"blanks around the key ignored", "[5]\r\n  39  =name\r\n", "5", "39", "name"},
         ReadCase{"second equals sign belongs to the value", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
         ReadCase{"empty value is not the default", "[5]\r\n26=\r\n", "5", "26", ""},
         ReadCase{"missing key gives the default", "[5]\r\n0=0\r\n", "5", "1", "<default>"},
         ReadCase{"missing section gives the default", "[5]\r\n0=0\r\n", "6", "0", "<default>"},
         ReadCase{"LF line ends", "[a]\nk=v\nj=w\n", "a", "j", "w"},
+        ReadCase{"CR line ends", "[a]\rk=v\rj=w\r[b]\rk=x\r", "b", "k", "x"},
+        ReadCase{"CR line ends, value before the next key", "[a]\rk=v\rj=w\r", "a", "k", "v"},
+        ReadCase{"mixed line ends", "[a]\r\nk=v\nj=w\rl=z\n\r\r\n[b]\rm=1", "a", "l", "z"},
         ReadCase{"no break after the last line", "[a]\r\nk=v", "a", "k", "v"},
         ReadCase{"UTF-8 degree sign", "[a]\r\nt=21.5\xC2\xB0" "C\r\n", "a", "t", kDegree},
         ReadCase{"Windows-1252 degree sign", "[a]\r\nt=21.5\xB0" "C\r\n", "a", "t", kDegree},
         ReadCase{"Windows-1252 euro sign", "[a]\r\nt=\x80\r\n", "a", "t", QString(QChar(0x20AC))},
         ReadCase{"UTF-8 byte order mark skipped", "\xEF\xBB\xBF[a]\r\nk=v\r\n", "a", "k", "v"},
         ReadCase{"first of two equal keys wins", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "1"},
-        ReadCase{"repeated section merges", "[a]\r\nk=1\r\n[b]\r\n[A]\r\nj=2\r\n", "a", "j", "2"},
+        ReadCase{"first of two equal sections is read", "[a]\r\nk=1\r\n[b]\r\n[A]\r\nk=3\r\nj=2\r\n", "a", "k", "1"},
+        ReadCase{"keys of a repeated section are not read", "[a]\r\nk=1\r\n[b]\r\n[A]\r\nj=2\r\n", "a", "j",
+                 "<default>"},
+        ReadCase{"line without equals sign ignored", "[a]\r\nnot a key\r\nk=1\r\n", "a", "k", "1"},
+        ReadCase{"line without equals sign is no key", "[a]\r\nnot a key\r\n", "a", "not a key", "<default>"},
         ReadCase{"comment is no key", "[a]\r\n;k=1\r\n", "a", ";k", "<default>"},
         ReadCase{"text after the closing bracket ignored", "[a] old\r\nk=1\r\n", "a", "k", "1"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
@@ -98,11 +114,11 @@ TEST(IniFile, ReadIntegerAndBoolFollowWindowsReaders)
     EXPECT_FALSE(ini.readBool("d", "missing", false));
 }
 
-TEST(IniFile, KeepsOrderAndWritesCrlfUtf8)
+TEST(IniFile, KeepsOrderAndWritesCrlf)
 {
     IniFile ini;
     ini.parse("[Zeta]\nb=2\na=1\n[Alpha]\nk=v\n");
-    ASSERT_TRUE(ini.writeString("alpha", "NEW", QString::fromUtf8("20\xC2\xB0" "C, ok ")));
+    ASSERT_TRUE(ini.writeString("alpha", "NEW", QString::fromUtf8("20\xC2\xB0" "C, ok")));
     ASSERT_TRUE(ini.writeString("ZETA", "B", "two"));
     ASSERT_TRUE(ini.writeInteger("Middle", "n", -3));
     ASSERT_TRUE(ini.writeBool("Middle", "flag", true));
@@ -111,8 +127,37 @@ TEST(IniFile, KeepsOrderAndWritesCrlfUtf8)
     EXPECT_EQ(ini.readSection("zeta"), QStringList({"b", "a"}));
     EXPECT_EQ(ini.toBytes(),
               QByteArray("[Zeta]\r\nb=two\r\na=1\r\n\r\n"
-                         "[Alpha]\r\nk=v\r\nNEW=20\xC2\xB0" "C, ok \r\n\r\n"
+                         "[Alpha]\r\nk=v\r\nNEW=20\xB0" "C, ok\r\n\r\n"
                          "[Middle]\r\nn=-3\r\nflag=1\r\n\r\n"));
+}
+
+TEST(IniFile, UnchangedLinesAreWrittenAsTheyWere)
+{
+    IniFile ini;
+    ini.parse("[a]\n  k  =  \"quoted\"  \nj=1\n");
+    EXPECT_EQ(ini.readString("a", "k"), "quoted");
+    ASSERT_TRUE(ini.writeString("a", "J", "2"));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[a]\r\n  k  =  \"quoted\"  \r\nj=2\r\n\r\n"));
+}
+
+// Values that reading would change go into quotes, which every Windows
+// reader drops again: blanks at the ends of a password or description survive.
+TEST(IniFile, ValuesReadBackExactlyAsWritten)
+{
+    const QString values[] = {" secret ", "Turn ON Relay2 (Boiler pump), ", "\"quoted\"", "'a' = 'b'", "\"\"",
+                              "\"", "plain", "", "\t"};
+    IniFile ini;
+    for (const QString& v : values) {
+        ASSERT_TRUE(ini.writeString("a", "k", v));
+        EXPECT_EQ(ini.readString("a", "k"), v);
+        IniFile again;
+        again.parse(ini.toBytes());
+        EXPECT_EQ(again.readString("a", "k"), v) << v.toStdString();
+    }
+    ASSERT_TRUE(ini.writeString("a", "k", " secret "));
+    EXPECT_TRUE(ini.toBytes().contains("k=\" secret \"\r\n"));
+    ASSERT_TRUE(ini.writeString("a", "k", "plain"));
+    EXPECT_TRUE(ini.toBytes().contains("k=plain\r\n"));
 }
 
 TEST(IniFile, KeepsCommentsAndUnreadableLinesThroughASave)
