@@ -2,7 +2,6 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
-#include "boards/ft_status.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
@@ -50,24 +49,17 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
     if (!paths_.ensureFolders(&error))
         startupNote_ = error;
 
-    HardwareChoice choice = options.hardware;
-    if (choice == HardwareChoice::Auto) {
-        auto real = std::make_unique<d2xx::LibftdiD2xx>();
-        std::uint32_t count = 0;
-        if (GetFTDeviceCount(*real, &count) == d2xx::FT_OK && count > 0) {
-            d2xx_ = std::move(real);
-            choice = HardwareChoice::Real;
-        } else {
-            choice = HardwareChoice::Simulated;
-            startupNote_ = QStringLiteral("No FTDI device attached: running on simulated relay boards");
-        }
-    } else if (choice == HardwareChoice::Real) {
-        d2xx_ = std::make_unique<d2xx::LibftdiD2xx>();
-    }
-    if (choice == HardwareChoice::Simulated) {
+    d2xx::LibftdiD2xx* libftdi = nullptr;
+    if (options.hardware == HardwareChoice::Simulated) {
         auto sim = std::make_unique<d2xx::SimulatedD2xx>(demoBoards());
         simulated_ = sim.get();
         d2xx_ = std::move(sim);
+    } else {
+        // Boards plugged in later are found at the next Start: nothing is
+        // simulated in their place.
+        auto real = std::make_unique<d2xx::LibftdiD2xx>();
+        libftdi = real.get();
+        d2xx_ = std::move(real);
     }
 
     driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
@@ -120,6 +112,9 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
     program_->setClearExpressions([this] { parser_.ClearExpressions(); });
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
+    if (libftdi)
+        libftdi->setLogger(
+            [this](const std::string& line) { engine_->logError(QStringLiteral(": ") + QString::fromStdString(line)); });
 }
 
 Runtime::~Runtime()

@@ -21,14 +21,15 @@ namespace ha {
 
 class BoardServices;
 
+// A real run never invents readings: the simulated installation runs only
+// when asked for (--demo), never as a stand-in for missing hardware.
 enum class HardwareChoice {
-    Auto,      // real boards when any FTDI chip is attached, else simulated
-    Real,
+    Real,      // FTDI boards through libftdi; no 1-Wire adapter back-end yet
     Simulated, // the demo installation
 };
 
 struct RuntimeOptions {
-    HardwareChoice hardware = HardwareChoice::Auto;
+    HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
     ApplicationMode mode = ApplicationMode::RelaysOnly;
     bool autoStart = false;
