@@ -113,8 +113,11 @@ bool UdevUsbMonitor::start(QString* error)
     if (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device") < 0
         || udev_monitor_enable_receiving(monitor_) < 0)
         return fail(QStringLiteral("cannot listen to USB devices through udev"));
-    // Best effort: the default buffer still works, it only drops bursts sooner.
-    udev_monitor_set_receive_buffer_size(monitor_, kUdevReceiveBufferBytes);
+    // Best effort: the default buffer still works, it only drops bursts
+    // sooner. Never shrink what libudev already set (the kernel reports twice
+    // the size asked for).
+    if (receiveBufferBytes() / 2 < kUdevReceiveBufferBytes)
+        udev_monitor_set_receive_buffer_size(monitor_, kUdevReceiveBufferBytes);
 
     // Devices already attached: their removal must still name the serial.
     if (udev_enumerate* en = udev_enumerate_new(udev_)) {

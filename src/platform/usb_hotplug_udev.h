@@ -54,10 +54,12 @@ inline constexpr const char* kSysfsSerialKey = "ATTR{serial}";
 // entry is gone) take their serial from it. nullopt for anything else.
 std::optional<UsbHotplugEvent> parseUdevUsbEvent(const QMap<QString, QString>& properties, UsbSerialMemory& memory);
 
-// Receive buffer asked for the udev monitor's socket, so that a burst of
-// events (a hub with several boards) is not dropped while the main thread is
-// busy. Without the right to force it the kernel caps it at rmem_max.
-inline constexpr int kUdevReceiveBufferBytes = 4 * 1024 * 1024;
+// Receive buffer asked for the udev monitor's socket (what udevadm asks
+// for), so that a burst of events (a hub full of boards, a USB reset) is not
+// dropped while the main thread is busy. Some libudev builds ask for it
+// themselves, older ones leave the kernel's small default. Without the right
+// to force it the kernel caps it at rmem_max.
+inline constexpr int kUdevReceiveBufferBytes = 128 * 1024 * 1024;
 
 class UsbHotplugSource : public QObject {
     Q_OBJECT

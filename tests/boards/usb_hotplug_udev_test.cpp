@@ -146,6 +146,8 @@ TEST(UdevUsbMonitor, AsksForALargerReceiveBuffer)
         return size;
     }();
     EXPECT_GT(monitor.receiveBufferBytes(), fresh);
+    if (geteuid() == 0) // root may force it past rmem_max: all of it
+        EXPECT_GE(monitor.receiveBufferBytes(), kUdevReceiveBufferBytes);
 }
 
 TEST(UdevUsbEvent, IgnoredEvents)
