@@ -2,8 +2,11 @@
 
 #include "expr/expression_parser.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,25 @@ inline std::string booleanOutcome(TExpressionParser& parser, std::string_view te
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+// Runs `work` on a thread of its own with a stack of `bytes` and waits for
+// it; false when the thread cannot be started. Whatever overflows that stack
+// crashes the process.
+inline bool runWithStack(std::size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    pthread_t thread;
+    auto entry = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    const bool started = pthread_attr_setstacksize(&attr, bytes) == 0
+                         && pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attr);
+    return started && pthread_join(thread, nullptr) == 0;
 }
 
 // Whether `s` is well-formed UTF-8: no stray or missing continuation bytes,
