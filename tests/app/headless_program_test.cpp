@@ -8,22 +8,47 @@
 #error HA_PROGRAM_PATH must name the program under test
 #endif
 
-TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program without any display, on the data folder `dir`.
+ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH),
-            {QStringLiteral("--demo"), QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--quit-after"),
-             QStringLiteral("1500")});
-    ASSERT_TRUE(p.waitForFinished(15000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    arguments << QStringLiteral("--data-dir") << dir.path();
+    p.start(QStringLiteral(HA_PROGRAM_PATH), arguments);
+    ProgramRun run;
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = QStringLiteral("the program did not end in time");
+        return run;
+    }
+    run.exitCode = p.exitCode();
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err += QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--quit-after"), QStringLiteral("1500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Doorbell): OFF"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay7 (Relay7): OFF"))) << out.toStdString();
@@ -38,17 +63,10 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--data-dir"),
-                                              dir.path(), QStringLiteral("--quit-after"), QStringLiteral("2500")});
-    ASSERT_TRUE(p.waitForFinished(15000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--quit-after"),
+                                      QStringLiteral("2500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("boards: Not detected FTDI devices..."))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << "the sensors still start in mode both\n"
                                                                  << out.toStdString();
