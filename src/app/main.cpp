@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/board_services.h"
+#include "config/number_locale.h"
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
 
@@ -45,7 +46,7 @@ void addOptions(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("demo"), QStringLiteral("Run on simulated relay boards and sensors.")},
-        {QStringLiteral("real"), QStringLiteral("Use real FTDI boards only, even when none is attached.")},
+        {QStringLiteral("real"), QStringLiteral("Real boards and sensors (the default; kept for old scripts).")},
         {QStringLiteral("headless"), QStringLiteral("Run without windows, logging state changes to stdout.")},
         {QStringLiteral("start"), QStringLiteral("Start the automation at once.")},
         {QStringLiteral("mode"), QStringLiteral("Application mode: relays, sensors or both."), QStringLiteral("mode"),
@@ -62,10 +63,9 @@ void addOptions(QCommandLineParser& parser)
 Options readOptions(const QCommandLineParser& parser)
 {
     Options o;
+    // Only --demo simulates; without it the real back-ends run, boards or not.
     if (parser.isSet(QStringLiteral("demo")))
         o.runtime.hardware = ha::HardwareChoice::Simulated;
-    else if (parser.isSet(QStringLiteral("real")))
-        o.runtime.hardware = ha::HardwareChoice::Real;
     if (parser.isSet(QStringLiteral("data-dir")))
         o.runtime.root = parser.value(QStringLiteral("data-dir"));
     const QString mode = parser.value(QStringLiteral("mode"));
@@ -107,6 +107,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
                                                      : std::make_unique<QApplication>(argc, argv);
+    ha::applyNumberLocale(); // after the application object, which sets the C library's locale
     QCoreApplication::setApplicationName(QStringLiteral("home-automation"));
     QCommandLineParser parser;
     addOptions(parser);
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
+        window->setErrorLogPath(runtime.paths().errorLog());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
             tray->setToolTip(window->windowTitle());

@@ -2,31 +2,17 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
-#include "boards/ft_status.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/onewire_sim_demo.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDateTime>
 
 namespace ha {
 
 namespace {
-
-// The whole error log, rewritten after every entry.
-void writeErrorLog(const QString& path, const QStringList& lines)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString& line : lines) {
-        file.write(line.toUtf8());
-        file.write("\r\n");
-    }
-    file.commit();
-}
 
 // The demo boards as the user would have defined them, so that the devices
 // manager shows them defined; written only when there is no registry yet.
@@ -44,41 +30,114 @@ void writeDemoRegistry(const QString& path)
 
 } // namespace
 
-Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
+Runtime::Runtime(const RuntimeOptions& options)
+    : options_(options), paths_(options.root), settingsStore_(paths_.settingsIni(), paths_.root()),
+      errorLog_(paths_.errorLog())
+{
+    // The order of the start, as far as it needs no window.
+    openErrorLog();
+    createDataFolders();
+    readSettings();
+    chooseHardware();
+    createEngine();
+    createMail();
+    createSensorSide();
+    openDeviceRegistry();
+    openProgramFile();
+}
+
+void Runtime::note(const QString& text)
+{
+    startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+}
+
+void Runtime::log(const QString& text)
+{
+    if (engine_) {
+        engine_->logError(text);
+        return;
+    }
+    QString error;
+    if (!errorLog_.appendEntry(QDateTime::currentDateTime(), text, &error))
+        note(error);
+}
+
+void Runtime::openErrorLog()
 {
     QString error;
-    if (!paths_.ensureFolders(&error))
-        startupNote_ = error;
-
-    HardwareChoice choice = options.hardware;
-    if (choice == HardwareChoice::Auto) {
-        auto real = std::make_unique<d2xx::LibftdiD2xx>();
-        std::uint32_t count = 0;
-        if (GetFTDeviceCount(*real, &count) == d2xx::FT_OK && count > 0) {
-            d2xx_ = std::move(real);
-            choice = HardwareChoice::Real;
-        } else {
-            choice = HardwareChoice::Simulated;
-            startupNote_ = QStringLiteral("No FTDI device attached: running on simulated relay boards");
-        }
-    } else if (choice == HardwareChoice::Real) {
-        d2xx_ = std::make_unique<d2xx::LibftdiD2xx>();
+    if (!paths_.createLogFolder(&error)) {
+        note(error);
+        return;
     }
-    if (choice == HardwareChoice::Simulated) {
+    const ErrorLog::Opened opened = errorLog_.openAtStartup(QDate::currentDate());
+    if (!opened.error.isEmpty())
+        note(opened.error);
+}
+
+void Runtime::createDataFolders()
+{
+    QString error;
+    if (!paths_.createStartFolders(&error))
+        note(error);
+}
+
+void Runtime::readSettings()
+{
+    SettingsStore::Loaded loaded = settingsStore_.load();
+    settings_ = std::make_unique<SettingsModel>(loaded.settings);
+    for (const QString& problem : std::as_const(loaded.problems))
+        log(problem);
+    if (!loaded.error.isEmpty())
+        log(QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')'));
+}
+
+void Runtime::chooseHardware()
+{
+    if (options_.hardware == HardwareChoice::Simulated) {
         auto sim = std::make_unique<d2xx::SimulatedD2xx>(demoBoards());
         simulated_ = sim.get();
         d2xx_ = std::move(sim);
+    } else {
+        // Boards plugged in later are found at the next Start: nothing is
+        // simulated in their place.
+        auto real = std::make_unique<d2xx::LibftdiD2xx>();
+        libftdi_ = real.get();
+        d2xx_ = std::move(real);
     }
+}
 
+void Runtime::createEngine()
+{
     driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
     session_ = std::make_unique<BoardSession>(*driver_);
     engine_ = std::make_unique<AutomationEngine>(*driver_, *session_, clock_);
-    engine_->settings().mode = options.mode;
-    engine_->settings().autoStart = options.autoStart;
+    engine_->settings().mode = options_.mode;
+    engine_->settings().autoStart = options_.autoStart;
     if (simulated_)
         engine_->setDeviceDefinitions(demoDefinitions());
-    const QString logPath = paths_.errorLog();
-    engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
+    engine_->setErrorLogAppender([this](const QString& line) {
+        QString error;
+        if (!errorLog_.append(line, &error))
+            qWarning("%s", qPrintable(error));
+    });
+    driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
+    if (libftdi_)
+        libftdi_->setLogger(
+            [this](const std::string& line) { engine_->logError(QStringLiteral(": ") + QString::fromStdString(line)); });
+}
+
+void Runtime::createMail()
+{
+    mail_ = std::make_unique<MailService>([this] { return settings_->current().mail; },
+                                          [this](const QString& text) { engine_->logError(text); });
+    MailService* mail = mail_.get();
+    engine_->boardControl().setMailNotifier(
+        {[mail] { return mail->isActive(); },
+         [mail](const QString& subject, const QString& body) { mail->SendMailWarning(subject, body); }});
+}
+
+void Runtime::createSensorSide()
+{
     // The 1-Wire net: the demo's drifting sensors with simulated boards; no
     // adapter back-end exists for real hardware yet, which the error panel says.
     auto sensorClock = std::make_shared<SystemSensorClock>();
@@ -97,7 +156,10 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
     auto logic = std::make_unique<RelayConditionLogic>(parser_, readings_.get());
     conditions_ = logic.get();
     engine_->setConditionLogic(std::move(logic));
+}
 
+void Runtime::openDeviceRegistry()
+{
     if (simulated_) {
         writeDemoRegistry(paths_.devicesIni());
         // Until relay names come from a layout, the demo names its relays as
@@ -115,11 +177,14 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
     boardServices_ = std::make_unique<BoardServices>(
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
-        startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + boardServices_->note();
+        note(boardServices_->note());
+}
+
+void Runtime::openProgramFile()
+{
     program_ = std::make_unique<ProgramBinding>(*engine_, paths_.data(), paths_.settingsIni());
     program_->setClearExpressions([this] { parser_.ClearExpressions(); });
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
-    driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
 
 Runtime::~Runtime()
@@ -135,6 +200,7 @@ Runtime::~Runtime()
         engine_->setConditionLogic(nullptr);
     }
     boardServices_.reset();
+    mail_.reset(); // ends mails still under way before the engine goes
 }
 
 } // namespace ha

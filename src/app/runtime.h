@@ -4,16 +4,21 @@
 // driver, the device list, the clock and the engine.
 
 #include "app/app_paths.h"
+#include "config/settings_model.h"
+#include "config/settings_store.h"
 #include "boards/board_session.h"
 #include "boards/relay_output_driver.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
+#include "platform/d2xx_libftdi.h"
 #include "platform/d2xx_sim.h"
 #include "app/sensor_station.h"
 #include "app/program_binding.h"
 #include "engine/sensor_list_readings.h"
 #include "engine/relay_condition_logic.h"
 #include "expr/expression_parser.h"
+#include "notify/error_log.h"
+#include "notify/mail_service.h"
 
 #include <memory>
 
@@ -21,14 +26,15 @@ namespace ha {
 
 class BoardServices;
 
+// A real run never invents readings: the simulated installation runs only
+// when asked for (--demo), never as a stand-in for missing hardware.
 enum class HardwareChoice {
-    Auto,      // real boards when any FTDI chip is attached, else simulated
-    Real,
+    Real,      // FTDI boards through libftdi; no 1-Wire adapter back-end yet
     Simulated, // the demo installation
 };
 
 struct RuntimeOptions {
-    HardwareChoice hardware = HardwareChoice::Auto;
+    HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
     ApplicationMode mode = ApplicationMode::RelaysOnly;
     bool autoStart = false;
@@ -41,6 +47,11 @@ public:
 
     AutomationEngine& engine() { return *engine_; }
     const AppPaths& paths() const { return paths_; }
+    // The live settings (read from settings.ini at start) and the file itself.
+    SettingsModel& settings() { return *settings_; }
+    SettingsStore& settingsStore() { return settingsStore_; }
+    ErrorLog& errorLog() { return errorLog_; }
+    MailService& mail() { return *mail_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
@@ -51,9 +62,29 @@ public:
     RelayConditionLogic& conditions() { return *conditions_; }
 
 private:
+    // The steps of the start, in their order.
+    void openErrorLog();
+    void createDataFolders();
+    void readSettings();
+    void chooseHardware();
+    void createEngine();
+    void createMail();
+    void createSensorSide();
+    void openDeviceRegistry();
+    void openProgramFile();
+
+    void note(const QString& text);  // a start-up note for the console
+    void log(const QString& text);   // an error-log entry, also before the engine exists
+
+    RuntimeOptions options_;
     AppPaths paths_;
+    SettingsStore settingsStore_;
+    ErrorLog errorLog_;
+    std::unique_ptr<SettingsModel> settings_;
+    std::unique_ptr<MailService> mail_;
     std::unique_ptr<d2xx::D2xx> d2xx_;
     d2xx::SimulatedD2xx* simulated_ = nullptr;
+    d2xx::LibftdiD2xx* libftdi_ = nullptr; // the real back-end, when it runs
     std::unique_ptr<RelayOutputDriver> driver_;
     std::unique_ptr<BoardSession> session_;
     SystemClock clock_;

@@ -1,5 +1,7 @@
 #include "onewire/sensor_reading_handler.h"
 
+#include "config/date_time_text.h"
+
 #include "onewire/sensor_acquisition.h"
 #include "onewire/sensor_json.h"
 #include "onewire/temperature.h"
@@ -78,8 +80,10 @@ void SensorReadingHandler::updateComponent(SensorListRow& row, const SensorReadi
     QString caption = row.valueText;
     if (!reading.isThermometer)
         caption = QStringLiteral("N/A");
-    else if (reading.failed || reading.powerOn)
+    else if ((reading.failed || reading.powerOn) && reading.degrees == dgCelsius)
         caption = QStringLiteral("ERROR");
+    // In Fahrenheit the failed reading (-148) and the power-on value (185)
+    // show as read; the flags still keep them from the database and the thermostats.
     host_.setSensorComponentCaption(row.id, caption);
     row.name = host_.sensorComponentName(row.id);
 }
@@ -87,6 +91,7 @@ void SensorReadingHandler::updateComponent(SensorListRow& row, const SensorReadi
 ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
 {
     ReadingOutcome outcome;
+    host_.sensorMessageArrived();
     if (!includeConditions_)
         return outcome;  // readings are ignored while conditions are switched off
 
@@ -112,7 +117,7 @@ ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
 
         if (listVisible_) {
             outcome.measurementsPanel = QStringLiteral("Measurements: ") + QString::number(row.measurements);
-            outcome.lastPanel = QStringLiteral("Last: ") + QLocale::system().toString(now.time(), QLocale::LongFormat);
+            outcome.lastPanel = QStringLiteral("Last: ") + TimeToStr(now.time());
             const QString head = row.name + QStringLiteral(" - ") + QStringLiteral("Previous: ") + previous
                 + QStringLiteral(" Last: ") + text + QStringLiteral(" - ");
             const auto previousValue = readingNumber(previous);
