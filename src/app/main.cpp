@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/board_services.h"
 #include "config/number_locale.h"
@@ -20,6 +21,7 @@
 #include "platform/restarter.h"
 
 #include <QIcon>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <iostream>
@@ -38,6 +40,7 @@ struct Options {
     ha::RuntimeOptions runtime;
     bool headless = false;
     int quitAfterMs = 0;
+    std::optional<int> webPort;
 };
 
 void addOptions(QCommandLineParser& parser)
@@ -54,6 +57,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
+        {QStringLiteral("web-port"),
+         QStringLiteral("Serve the web page on this port for this run (0: any free port)."), QStringLiteral("port")},
         {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
         {QString::fromLatin1(ha::kWaitForPidOption).mid(2),
          QStringLiteral("Wait for that process (the copy being replaced) to end first."), QStringLiteral("pid")},
@@ -76,6 +81,8 @@ Options readOptions(const QCommandLineParser& parser)
     o.runtime.autoStart = parser.isSet(QStringLiteral("start"));
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
+    if (parser.isSet(QStringLiteral("web-port")))
+        o.webPort = ha::web::webPortFromText(parser.value(QStringLiteral("web-port")));
     return o;
 }
 
@@ -125,11 +132,16 @@ int main(int argc, char** argv)
     if (!runtime.startupNote().isEmpty())
         out << runtime.startupNote() << Qt::endl;
 
+    if (options.headless && !runtime.generatedWebLogins().isEmpty())
+        out << runtime.generatedWebLogins() << Qt::endl;
+    runtime.web().setPortOverride(options.webPort);
+
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::MainWindow> window;
     std::unique_ptr<QSystemTrayIcon> tray;
     if (options.headless) {
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
+        runner->showWebLog(runtime.web());
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
         window->setErrorLogPath(runtime.paths().errorLog());
@@ -140,7 +152,18 @@ int main(int argc, char** argv)
         }
         runtime.boardServices().attachWindow(window.get(), window->settingsMenu(), window->relayArea(), tray.get());
         window->show();
+        if (!runtime.generatedWebLogins().isEmpty()) {
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Password"),
+                                        runtime.generatedWebLogins(), QMessageBox::Ok, window.get());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        }
     }
+    // The web server starts by itself when asked to, and always where nobody
+    // could press Start (headless) or when the demo should be reachable at once.
+    if (runtime.settings().current().webAuto || options.headless
+        || options.runtime.hardware == ha::HardwareChoice::Simulated)
+        runtime.web().enableAutomaticStart();
     // Headless there is nobody to press Start: run at once.
     if (options.runtime.autoStart || options.headless)
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
