@@ -19,8 +19,8 @@ TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(HA_PROGRAM_PATH),
-            {QStringLiteral("--demo"), QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--quit-after"),
-             QStringLiteral("1500")});
+            {QStringLiteral("--demo"), QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--web-port"),
+             QStringLiteral("0"), QStringLiteral("--quit-after"), QStringLiteral("1500")});
     ASSERT_TRUE(p.waitForFinished(15000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
