@@ -126,6 +126,10 @@ std::optional<WebServer::StartError> WebServer::start(const QString& bindAddress
         raw->listen_after_bind();
         done.set_value();
     });
+    // stop() only reaches a server whose loop has begun: wait for that, so a
+    // stop right after the start cannot leave the loop blocked in accept().
+    while (!raw->is_running() && listenerDone_.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
     return std::nullopt;
 }
 
