@@ -70,7 +70,9 @@ nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx/start.log" &
 pids+=($!)
 for _ in $(seq 50); do curl -s -o /dev/null -H "$auth" "http://127.0.0.1:$nport/status.json" && break; sleep 0.1; done
 
-run_wrk() { wrk -t2 -c16 -d10s --latency -H "$auth" "$1" > "$2"; }
+# The load generator stands for clients on other machines: it yields to the
+# program under test like the server's own workers do.
+run_wrk() { nice -n 10 wrk -t2 -c16 -d10s --latency -H "$auth" "$1" > "$2"; }
 rps() { awk '/Requests\/sec/ {print $2}' "$1"; }
 p99() { awk '$1 == "99%" {print $2}' "$1"; }
 non2xx() { awk '/Non-2xx/ {print $NF}' "$1"; }

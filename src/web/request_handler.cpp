@@ -182,15 +182,28 @@ void RequestHandler::answerDocument(const httplib::Request& req, httplib::Respon
         return; // another method with parameters: an empty answer
     const std::string& route = target.firstName();
     if (route == "update") {
-        const QString snapshot = env_.exchange ? env_.exchange->jsonResponse() : QString();
-        const QString reason = env_.exchange ? env_.exchange->errorServerResponse() : QString();
-        res.set_content(updateAnswer(snapshot, reason), std::string(kJsonContentType).c_str());
+        res.set_content(*updateBody(), std::string(kJsonContentType));
     } else if (route == "id") {
         answerRelay(req, res, target.parameters.front().value, administrator);
     } else if (route == "from") {
         answerChart(res, target, settings);
     }
     // Any other first parameter: 200 with an empty body.
+}
+
+std::shared_ptr<const std::string> RequestHandler::updateBody()
+{
+    const QString snapshot = env_.exchange ? env_.exchange->jsonResponse() : QString();
+    const QString reason = snapshot.isEmpty() && env_.exchange ? env_.exchange->errorServerResponse() : QString();
+    std::lock_guard lock(updateMutex_);
+    const bool same = updateBody_ && snapshot.constData() == updateSnapshot_.constData()
+        && snapshot.size() == updateSnapshot_.size() && (!snapshot.isEmpty() || reason == updateReason_);
+    if (!same) {
+        updateBody_ = std::make_shared<const std::string>(updateAnswer(snapshot, reason));
+        updateSnapshot_ = snapshot;
+        updateReason_ = reason;
+    }
+    return updateBody_;
 }
 
 void RequestHandler::answerRelay(const httplib::Request& req, httplib::Response& res, const std::string& relayId,

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -41,8 +43,16 @@ private:
     void answerChart(httplib::Response& res, const RequestTarget& target, const Settings& settings);
     bool waitForRelayAnswer();
 
+    // The snapshot changes ten times a second and is read far more often:
+    // its wire form is made once per snapshot.
+    std::shared_ptr<const std::string> updateBody();
+
     WebEnvironment env_;
     LoginThrottle throttle_;
+    std::mutex updateMutex_;
+    QString updateSnapshot_; // held, so its text cannot be freed and its address reused
+    QString updateReason_;
+    std::shared_ptr<const std::string> updateBody_;
     std::chrono::milliseconds relayWait_;
     Log log_;
     std::mutex waitMutex_;

@@ -77,6 +77,8 @@ std::optional<WebServer::StartError> WebServer::start(const QString& bindAddress
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     server->set_default_headers({{"Server", std::string(kServerName)}, {"X-Content-Type-Options", "nosniff"}});
+    // Headers and body go out in separate writes: without this each answer waits for a delayed ACK.
+    server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(1000);
     server->set_keep_alive_timeout(5);
     server->set_read_timeout(5);

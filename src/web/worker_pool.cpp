@@ -1,5 +1,9 @@
 #include "web/worker_pool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace ha::web {
 
 WorkerPool::WorkerPool(std::size_t maxThreads) : maxThreads_(maxThreads < 1 ? 1 : maxThreads) {}
@@ -40,6 +44,9 @@ std::size_t WorkerPool::threadCount() const
 
 void WorkerPool::work()
 {
+    // Requests yield to the automation tick on a busy machine: a worker runs
+    // at a lower priority than the thread that started the server.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
     for (;;) {
         std::function<void()> job;
         {

@@ -18,6 +18,9 @@ namespace ha::web {
 
 class WorkerPool final : public httplib::TaskQueue {
 public:
+    // The nice value of the workers (the tick's thread keeps its own).
+    static constexpr int kWorkerNice = 10;
+
     explicit WorkerPool(std::size_t maxThreads);
     ~WorkerPool() override;
 
