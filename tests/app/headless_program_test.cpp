@@ -13,8 +13,14 @@
 
 namespace {
 
-// Runs the program without a display; returns what it printed.
-QString runHeadless(const QString& dataDir, const QStringList& extra = {}, int* exitCode = nullptr)
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program without any display, on the data folder `dir`.
+ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -22,13 +28,19 @@ QString runHeadless(const QString& dataDir, const QStringList& extra = {}, int* 
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH), QStringList{QStringLiteral("--demo"), QStringLiteral("--data-dir"), dataDir,
-                                                         QStringLiteral("--quit-after"), QStringLiteral("1500")}
-                                                 + extra);
-    EXPECT_TRUE(p.waitForFinished(15000));
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    arguments << QStringLiteral("--data-dir") << dir.path();
+    p.start(QStringLiteral(HA_PROGRAM_PATH), arguments);
+    ProgramRun run;
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = QStringLiteral("the program did not end in time");
+        return run;
+    }
+    run.exitCode = p.exitCode();
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err += QString::fromUtf8(p.readAllStandardError());
+    return run;
 }
 
 } // namespace
@@ -37,32 +49,15 @@ TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    int exitCode = -1;
-    const QString out = runHeadless(dir.path(), {QStringLiteral("--mode"), QStringLiteral("relays")}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--mode"), QStringLiteral("relays"),
+                                             QStringLiteral("--quit-after"), QStringLiteral("1500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Doorbell): OFF"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay7 (Relay7): OFF"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Assigned relays: 12"))) << out.toStdString();
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Data")).exists());
-}
-
-TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Data")));
-    const QString ini = dir.path() + QStringLiteral("/Data/settings.ini");
-    ha::testing::writeBytes(ini, "[Application]\r\nMode=1\r\nFirst=1\r\n");
-    // Mode "Relays only" from the settings: the relay count of that mode.
-    QString out = runHeadless(dir.path());
-    EXPECT_TRUE(out.contains(QStringLiteral("Assigned relays: 12"))) << out.toStdString();
-    // Nothing was shown, so nothing of the window is written back.
-    EXPECT_TRUE(ha::testing::readBytes(ini).contains("First=1"));
-    // The command line overrides the settings for one run only.
-    out = runHeadless(dir.path(), {QStringLiteral("--mode"), QStringLiteral("sensors")});
-    EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("Assigned"))) << out.toStdString();
-    EXPECT_TRUE(ha::testing::readBytes(ini).contains("Mode=1"));
 }
 
 // Without --demo nothing is simulated, boards attached or not: the real
@@ -72,17 +67,10 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--data-dir"),
-                                              dir.path(), QStringLiteral("--quit-after"), QStringLiteral("2500")});
-    ASSERT_TRUE(p.waitForFinished(15000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--quit-after"),
+                                      QStringLiteral("2500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("boards: Not detected FTDI devices..."))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << "the sensors still start in mode both\n"
                                                                  << out.toStdString();
@@ -90,4 +78,23 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
     EXPECT_FALSE(out.contains(QStringLiteral("sensor "))) << "no invented reading\n" << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("simulated"), Qt::CaseInsensitive)) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Relay1 ("))) << "no relay without a board\n" << out.toStdString();
+}
+
+TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Data")));
+    const QString ini = dir.path() + QStringLiteral("/Data/settings.ini");
+    ha::testing::writeBytes(ini, "[Application]\r\nMode=1\r\nFirst=1\r\n");
+    const QStringList demo{QStringLiteral("--demo"), QStringLiteral("--quit-after"), QStringLiteral("1500")};
+    // Mode "Relays only" from the settings: the relay count of that mode.
+    ProgramRun run = runHeadless(dir, demo);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Assigned relays: 12"))) << run.out.toStdString();
+    // Nothing was shown, so nothing of the window is written back.
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("First=1"));
+    // The command line overrides the settings for one run only.
+    run = runHeadless(dir, demo + QStringList{QStringLiteral("--mode"), QStringLiteral("sensors")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("state: running"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Assigned"))) << run.out.toStdString();
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("Mode=1"));
 }
