@@ -22,6 +22,7 @@
 #include "web/web_server_control.h"
 
 #include <memory>
+#include <optional>
 
 namespace ha {
 
@@ -34,11 +35,13 @@ enum class HardwareChoice {
     Simulated, // the demo installation
 };
 
+// What the command line says; a value that is set overrides the settings
+// for this run only (it is never written back).
 struct RuntimeOptions {
     HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
-    ApplicationMode mode = ApplicationMode::RelaysOnly;
-    bool autoStart = false;
+    std::optional<ApplicationMode> mode;
+    std::optional<bool> autoStart;
 };
 
 class Runtime {
@@ -52,6 +55,10 @@ public:
     SettingsModel& settings() { return *settings_; }
     SettingsStore& settingsStore() { return settingsStore_; }
     ErrorLog& errorLog() { return errorLog_; }
+    // The application mode of this run: the command line's, else the settings'.
+    AppMode runMode() const;
+    // The 1-Wire "Save": the delay for the running acquisition thread and the next ones.
+    void applyDelaytime(int ms);
     MailService& mail() { return *mail_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
@@ -73,6 +80,7 @@ private:
     void readSettings();
     void chooseHardware();
     void createEngine();
+    void applyRunSettings(); // the settings the engine and the sensors take at start
     void createMail();
     void createSensorSide();
     void openDeviceRegistry();
