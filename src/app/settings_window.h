@@ -125,6 +125,7 @@ private:
     void loadControls();       // the model's values into the controls
     void updateDatabaseControls(); // Updatedatabasecontrols
     void updateWebAddress();
+    std::function<bool(bool guest, const QString& password, QString* error)> passwordStore();
     void markChanged(bool needsRestart);
     void change(const std::function<void(Settings&)>& edit, bool needsRestart = false);
     MailSettings mailFromControls() const;
