@@ -2,11 +2,11 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
+#include "app/sensor_adapter_registration.h"
 #include "boards/ft_status.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
-#include "platform/onewire_sim_demo.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -79,12 +79,18 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         engine_->setDeviceDefinitions(demoDefinitions());
     const QString logPath = paths_.errorLog();
     engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
-    // The 1-Wire net: the demo's drifting sensors with simulated boards; no
-    // adapter back-end exists for real hardware yet, which the error panel says.
+    // The 1-Wire net: the demo's drifting sensors with simulated boards, else
+    // the serial adapter when one is set, else the kernel's masters.
     auto sensorClock = std::make_shared<SystemSensorClock>();
-    std::shared_ptr<TmexBackend> oneWire = simulated_
-        ? std::shared_ptr<TmexBackend>(makeDemoOneWireNet([sensorClock] { return sensorClock->nowMs(); }))
-        : noOneWireAdapter();
+    OneWireChoiceOptions oneWireOptions;
+    oneWireOptions.demo = simulated_ != nullptr;
+    oneWireOptions.adapterPath = options.oneWireAdapter;
+    oneWireOptions.adapterBaud = options.oneWireBaud;
+    oneWireOptions.w1Root = options.w1Root;
+    OneWireChoice oneWireChoice =
+        chooseOneWireNet(oneWireOptions, [sensorClock] { return sensorClock->nowMs(); });
+    oneWireKind_ = oneWireChoice.kind;
+    std::shared_ptr<OneWireNet> oneWire = oneWireChoice.net;
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     if (simulated_)
         sensors_->setStoredSensorLayout(demoSensorNames());
@@ -116,6 +122,12 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
         startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + boardServices_->note();
+    if (oneWireKind_ == OneWireKind::SerialAdapter) {
+        // The adapter's chip is never opened as a relay board.
+        const SensorAdapterRegistration adapter = registerSensorAdapter(options.oneWireAdapter, *session_, options.sysRoot);
+        if (!adapter.note.isEmpty())
+            engine_->logError(QStringLiteral(": ") + adapter.note);
+    }
     program_ = std::make_unique<ProgramBinding>(*engine_, paths_.data(), paths_.settingsIni());
     program_->setClearExpressions([this] { parser_.ClearExpressions(); });
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
@@ -124,17 +136,25 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
 
 Runtime::~Runtime()
 {
+    close();
+    if (engine_) {
+        engine_->setSensorSide(nullptr);
+        engine_->setConditionLogic(nullptr);
+    }
+    boardServices_.reset();
+}
+
+void Runtime::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
     if (sensors_)
         sensors_->stop();
     if (program_)
         program_->rememberCurrentFile();
-    if (engine_) {
-        engine_->setSensorSide(nullptr);
-        engine_->setConditionLogic(nullptr);
-    }
-    boardServices_.reset();
 }
 
 } // namespace ha

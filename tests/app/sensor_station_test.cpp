@@ -1,6 +1,7 @@
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "platform/w1_sysfs_net.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
     ManualClock clock;
     AutomationEngine engine{driver, boards, clock};
     engine.settings().mode = ApplicationMode::SensorsOnly;
-    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
+    // No adapter set and no kernel master: the session cannot open.
+    SensorStation station(engine, std::make_shared<W1SysfsNet>(QStringLiteral("/nonexistent/w1/devices")),
+                          std::make_shared<SystemSensorClock>());
     std::vector<bool> shown;
     QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
 
