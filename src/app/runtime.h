@@ -5,6 +5,8 @@
 
 #include "app/app_paths.h"
 #include "app/onewire_choice.h"
+#include "config/settings_model.h"
+#include "config/settings_store.h"
 #include "boards/board_session.h"
 #include "boards/relay_output_driver.h"
 #include "engine/automation_engine.h"
@@ -53,6 +55,9 @@ public:
 
     AutomationEngine& engine() { return *engine_; }
     const AppPaths& paths() const { return paths_; }
+    // The live settings (read from settings.ini at start) and the file itself.
+    SettingsModel& settings() { return *settings_; }
+    SettingsStore& settingsStore() { return settingsStore_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
@@ -65,6 +70,9 @@ public:
 
 private:
     AppPaths paths_;
+    SettingsStore settingsStore_;
+    std::unique_ptr<SettingsModel> settings_;
+    QStringList settingsProblems_; // logged once the engine's log exists
     std::unique_ptr<d2xx::D2xx> d2xx_;
     d2xx::SimulatedD2xx* simulated_ = nullptr;
     std::unique_ptr<RelayOutputDriver> driver_;
