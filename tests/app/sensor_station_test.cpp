@@ -11,6 +11,12 @@ using ha::testing::waitFor;
 
 namespace {
 
+// No adapter set and no kernel master: the session cannot open.
+std::shared_ptr<OneWireNet> noOneWireAdapter()
+{
+    return std::make_shared<W1SysfsNet>(QStringLiteral("/nonexistent/w1/devices"));
+}
+
 TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
 {
     d2xx::SimulatedD2xx sim;
@@ -19,9 +25,7 @@ TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
     ManualClock clock;
     AutomationEngine engine{driver, boards, clock};
     engine.settings().mode = ApplicationMode::SensorsOnly;
-    // No adapter set and no kernel master: the session cannot open.
-    SensorStation station(engine, std::make_shared<W1SysfsNet>(QStringLiteral("/nonexistent/w1/devices")),
-                          std::make_shared<SystemSensorClock>());
+    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
     std::vector<bool> shown;
     QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
 
