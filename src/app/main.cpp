@@ -4,6 +4,7 @@
 #include "app/headless_runner.h"
 #include "app/app_shell.h"
 #include "app/runtime.h"
+#include "app/termination.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,8 +21,6 @@
 #include "platform/restarter.h"
 #include "platform/shared_files.h"
 #include "platform/termination_signals.h"
-
-#include <csignal>
 
 
 #include <iostream>
@@ -112,15 +111,6 @@ Options readOptions(const QCommandLineParser& parser)
         o.runtime.hardware = ha::HardwareChoice::Simulated;
     if (parser.isSet(QStringLiteral("data-dir")))
         o.runtime.root = parser.value(QStringLiteral("data-dir"));
-<<<<<<< HEAD
-    const QString mode = parser.value(QStringLiteral("mode"));
-    o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
-        : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
-                                                      : ha::ApplicationMode::RelaysOnly;
-    o.runtime.autoStart = parser.isSet(QStringLiteral("start"));
-    o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
-    o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
-=======
     if (parser.isSet(QStringLiteral("mode"))) {
         const QString mode = parser.value(QStringLiteral("mode"));
         o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
@@ -129,7 +119,8 @@ Options readOptions(const QCommandLineParser& parser)
     }
     if (parser.isSet(QStringLiteral("start")))
         o.runtime.autoStart = true;
->>>>>>> main
+    o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
+    o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
     o.showPaths = parser.isSet(QStringLiteral("paths"));
@@ -213,15 +204,9 @@ int main(int argc, char** argv)
     if (options.quitAfterMs > 0)
         QTimer::singleShot(options.quitAfterMs, app.get(), &QCoreApplication::quit);
 
-    // A service stop (SIGTERM) or Ctrl+C (SIGINT) leaves the event loop; the
-    // closing order then runs as the window, the runner and the runtime end:
-    // the automation stops (relays to their safe state) and files are saved.
-    QObject::connect(&termination, &ha::TerminationSignals::received, app.get(), [&](int signalNumber) {
-        out << (signalNumber == SIGINT ? "SIGINT" : "SIGTERM") << " received: closing" << Qt::endl;
-        if (window)
-            window->close();
-        QCoreApplication::quit();
-    });
+    // A service stop (SIGTERM) or Ctrl+C (SIGINT) runs the closing order: the
+    // automation stops (relays to their safe state) and files are saved.
+    ha::closeOnTermination(termination, shell.get(), out);
     const int code = app->exec();
     runtime.close();
     return code;

@@ -271,6 +271,8 @@ void Runtime::close()
     closed_ = true;
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
+    else if (engine_ && engine_->boards().anyOpen())
+        engine_->boards().shutdown(false);
     if (sensors_)
         sensors_->stop();
     if (program_)

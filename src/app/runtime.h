@@ -40,19 +40,14 @@ enum class HardwareChoice {
 struct RuntimeOptions {
     HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
-<<<<<<< HEAD
-    ApplicationMode mode = ApplicationMode::RelaysOnly;
-    bool autoStart = false;
+    std::optional<ApplicationMode> mode;
+    std::optional<bool> autoStart;
     // The serial 1-Wire adapter (DS2480B) and its baud rate; without one the
     // kernel's 1-Wire masters are read.
     QString oneWireAdapter;
     int oneWireBaud = 9600;
     QString w1Root = kDefaultW1DevicesRoot;
     QString sysRoot = QStringLiteral("/sys");
-=======
-    std::optional<ApplicationMode> mode;
-    std::optional<bool> autoStart;
->>>>>>> main
 };
 
 class Runtime {
@@ -60,9 +55,10 @@ public:
     explicit Runtime(const RuntimeOptions& options);
     ~Runtime();
 
-    // The closing order: the automation stops (relays switched off, boards
-    // closed), the sensors stop, the program file in use is remembered. Runs
-    // once; the destructor runs it when nobody did.
+    // The closing order without windows (with them, the shell's steps run
+    // first): the automation stops (relays switched off, boards closed) or
+    // open boards are closed, the sensors stop, the program file in use is
+    // remembered. Runs once; the destructor runs it when nobody did.
     void close();
 
     AutomationEngine& engine() { return *engine_; }

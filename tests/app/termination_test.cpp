@@ -2,13 +2,17 @@
 // runtime with simulated boards, and on the real program as a service stop
 // would send it.
 
+#include "app/app_shell.h"
+#include "app/main_window.h"
 #include "app/runtime.h"
+#include "app/termination.h"
 #include "config/ini_file.h"
 #include "platform/termination_signals.h"
 #include "support/wait_for.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,36 +50,81 @@ TEST(TerminationSignals, ArriveInTheEventLoopOnceThenTheDefaultComesBack)
     EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
-TEST(TerminationSignals, SigtermDuringARunningCycleClosesInOrder)
-{
+// A runtime on the simulated boards, running, with every relay on.
+class RunningCycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.hardware = HardwareChoice::Simulated;
+        options.root = dir.path();
+        options.mode = ApplicationMode::RelaysOnly;
+        runtime = std::make_unique<Runtime>(options);
+    }
+
+    void startWithRelaysOn()
+    {
+        AutomationEngine& engine = runtime->engine();
+        engine.acStartExecute();
+        ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }, 5000));
+        engine.SverelejiON1Click();
+        ASSERT_TRUE(waitFor([&] { return runtime->simulated()->pins("HA000001").value_or(0) != 0; }, 5000));
+    }
+
+    // SIGTERM arrives while the event loop runs; the loop must end by itself.
+    void terminateAndRunTheLoop(AppShell* shell)
+    {
+        TerminationSignals termination;
+        QTextStream out(&printed);
+        closeOnTermination(termination, shell, out);
+        QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        runtime->close();
+    }
+
+    void expectClosingState()
+    {
+        EXPECT_FALSE(runtime->engine().isRunning());
+        for (const char* serial : {"HA000001", "HA000002"}) {
+            EXPECT_EQ(runtime->simulated()->pins(serial).value_or(0xFF), 0) << serial << ": relays off";
+            EXPECT_FALSE(runtime->simulated()->isOpen(serial)) << serial << ": board closed";
+        }
+        EXPECT_TRUE(printed.contains(QStringLiteral("SIGTERM received: closing"))) << printed.toStdString();
+    }
+
     QTemporaryDir dir;
     RuntimeOptions options;
-    options.hardware = HardwareChoice::Simulated;
-    options.root = dir.path();
-    options.mode = ApplicationMode::RelaysOnly;
-    Runtime runtime(options);
-    AutomationEngine& engine = runtime.engine();
-    engine.acStartExecute();
-    ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }, 5000));
-    engine.SverelejiON1Click();
-    ASSERT_TRUE(waitFor([&] { return runtime.simulated()->pins("HA000001").value_or(0) != 0; }, 5000));
+    std::unique_ptr<Runtime> runtime;
+    QString printed;
+};
 
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(100, [] { std::raise(SIGTERM); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });  // guard
-    ASSERT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_TRUE(engine.isRunning()) << "the signal only ends the loop";
-    runtime.close();
-
-    EXPECT_FALSE(engine.isRunning());
-    for (const char* serial : {"HA000001", "HA000002"}) {
-        EXPECT_EQ(runtime.simulated()->pins(serial).value_or(0xFF), 0) << serial << ": relays off";
-        EXPECT_FALSE(runtime.simulated()->isOpen(serial)) << serial << ": board closed";
-    }
-    IniFile settings(runtime.paths().settingsIni());
+TEST_F(RunningCycle, SigtermWithoutWindowsClosesInOrder)
+{
+    startWithRelaysOn();
+    terminateAndRunTheLoop(nullptr);
+    expectClosingState();
+    IniFile settings(runtime->paths().settingsIni());
     ASSERT_TRUE(settings.load());
     EXPECT_TRUE(settings.valueExists(QStringLiteral("Program"), QStringLiteral("Path")));
+}
+
+TEST_F(RunningCycle, SigtermWithWindowsRunsTheShellsClosingSteps)
+{
+    AppShell shell(*runtime);
+    shell.openSettingsModal = [](SettingsWindow::Page) {};
+    shell.show();
+    startWithRelaysOn();
+    terminateAndRunTheLoop(&shell);
+    expectClosingState();
+    EXPECT_EQ(shell.window().windowTitle(), QStringLiteral("Closing application.."));
+    // The shell's writeSettings step: the "W" keys, First off.
+    IniFile settings(runtime->paths().settingsIni());
+    ASSERT_TRUE(settings.load());
+    EXPECT_TRUE(settings.valueExists(QStringLiteral("Form"), QStringLiteral("Width")));
+    EXPECT_EQ(settings.readString(QStringLiteral("Application"), QStringLiteral("First")), QStringLiteral("0"));
 }
 
 TEST(TerminationSignals, RealProgramStopsCleanlyOnSigterm)
