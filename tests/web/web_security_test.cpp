@@ -168,7 +168,10 @@ TEST_F(WebServerFixture, StopEndsKeptAliveAndWaitingConnectionsAtOnce)
         + basicHeader("qorvtelbu", kAdminPass) + "\r\n\r\n";
     send(idle, first.data(), first.size(), MSG_NOSIGNAL);
     char buf[1024];
-    ASSERT_GT(recv(idle, buf, sizeof(buf), 0), 0);
+    std::string answer;
+    for (ssize_t n; answer.find("hello file") == std::string::npos && (n = recv(idle, buf, sizeof(buf), 0)) > 0;)
+        answer.append(buf, static_cast<size_t>(n));
+    ASSERT_NE(answer.find("hello file"), std::string::npos) << answer;
     const int partial = connectLoopback(port_);
     send(partial, "GET /fi", 7, MSG_NOSIGNAL);
     std::thread waiting([this] { get("/?id=Relay1", admin()); });
