@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,8 +139,7 @@ QWidget* ConditionWizard::page(const char* name, QWidget* content)
     return content;
 }
 
-template <typename Action>
-void ConditionWizard::act(Action action)
+void ConditionWizard::act(const std::function<void()>& action)
 {
     if (refreshing_)
         return; // a change made while showing the model is not the user's

@@ -86,8 +86,7 @@ private:
     QWidget* page(const char* name, QWidget* content);
 
     // Runs a user's action on the flow and shows the result.
-    template <typename Action>
-    void act(Action action);
+    void act(const std::function<void()>& action);
     void refresh();
     void refreshSwitchPages();
     void refreshThermostatPages();

@@ -59,46 +59,6 @@ QSpinBox* spin(int min, int max, const QString& name, QWidget* parent)
     return s;
 }
 
-// A value display between a down and an up button, in steps of 0.1.
-QLabel* stepper(const QString& caption, const QString& name, QWidget* parent, QGridLayout* grid, int row,
-                std::function<void(int)> step)
-{
-    grid->addWidget(new QLabel(caption, parent), row, 0);
-    auto* value = new QLabel(parent);
-    value->setObjectName(name);
-    value->setMinimumWidth(60);
-    value->setAlignment(Qt::AlignCenter);
-    value->setFrameShape(QFrame::StyledPanel);
-    auto* down = new QToolButton(parent);
-    down->setObjectName(name + QStringLiteral("Down"));
-    down->setArrowType(Qt::DownArrow);
-    down->setAutoRepeat(true);
-    auto* up = new QToolButton(parent);
-    up->setObjectName(name + QStringLiteral("Up"));
-    up->setArrowType(Qt::UpArrow);
-    up->setAutoRepeat(true);
-    grid->addWidget(down, row, 1);
-    grid->addWidget(value, row, 2);
-    grid->addWidget(up, row, 3);
-    QObject::connect(down, &QToolButton::clicked, parent, [step] { step(-1); });
-    QObject::connect(up, &QToolButton::clicked, parent, [step] { step(+1); });
-    return value;
-}
-
-// Reports leaving a time field, so the order checks run as the focus moves on.
-class TimeFieldEdit : public QLineEdit {
-public:
-    std::function<void()> left;
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusOutEvent(e);
-        if (left && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
-            left();
-    }
-};
 
 } // namespace
 
@@ -484,7 +444,7 @@ QWidget* ConditionWizard::buildWeeklyPage()
         row.day->setObjectName(QStringLiteral("cbDay%1").arg(d));
         grid->addWidget(row.day, d + 1, 0);
         for (int f = 0; f < 4; ++f) {
-            auto* edit = new TimeFieldEdit(w);
+            auto* edit = new LeavingLineEdit(w);
             edit->setObjectName(QStringLiteral("time%1_%2").arg(d).arg(f));
             edit->setInputMask(kTimeInputMask);
             edit->setFixedWidth(80);

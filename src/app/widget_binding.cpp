@@ -1,6 +1,10 @@
 #include "app/widget_binding.h"
 
 #include <QBoxLayout>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
 
 namespace ha {
 
@@ -58,6 +62,39 @@ void showList(QListWidget* list, const QStringList& texts, int row, bool enabled
         list->clearSelection();
     }
     list->setEnabled(enabled);
+}
+
+void LeavingLineEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (left && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        left();
+}
+
+QLabel* stepper(const QString& caption, const QString& name, QWidget* parent, QGridLayout* grid, int row,
+                std::function<void(int)> step, int column)
+{
+    if (!caption.isEmpty())
+        grid->addWidget(new QLabel(caption, parent), row, column);
+    auto* value = new QLabel(parent);
+    value->setObjectName(name);
+    value->setMinimumWidth(60);
+    value->setAlignment(Qt::AlignCenter);
+    value->setFrameShape(QFrame::StyledPanel);
+    auto* down = new QToolButton(parent);
+    down->setObjectName(name + QStringLiteral("Down"));
+    down->setArrowType(Qt::DownArrow);
+    down->setAutoRepeat(true);
+    auto* up = new QToolButton(parent);
+    up->setObjectName(name + QStringLiteral("Up"));
+    up->setArrowType(Qt::UpArrow);
+    up->setAutoRepeat(true);
+    grid->addWidget(down, row, column + 1);
+    grid->addWidget(value, row, column + 2);
+    grid->addWidget(up, row, column + 3);
+    QObject::connect(down, &QToolButton::clicked, parent, [step] { step(-1); });
+    QObject::connect(up, &QToolButton::clicked, parent, [step] { step(+1); });
+    return value;
 }
 
 } // namespace ha

@@ -4,13 +4,17 @@
 // have no choice, and lists refilled from the model without losing their place.
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 class QBoxLayout;
+class QGridLayout;
+class QLabel;
 
 namespace ha {
 
@@ -26,5 +30,21 @@ void setGroupEnabled(QButtonGroup* group, bool enabled);
 
 // Fills `list` with `texts` when they differ from its items, and selects `row` (-1: none).
 void showList(QListWidget* list, const QStringList& texts, int row, bool enabled);
+
+// A line edit that reports being left (the weekly time fields' order checks
+// run as the focus moves on; a popup or another window taking it does not count).
+class LeavingLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> left;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+// A value shown between a down and an up arrow button in `grid` row `row`
+// (caption in `column`, then down, value, up); `step` gets -1 or +1. Returns the value's label.
+QLabel* stepper(const QString& caption, const QString& name, QWidget* parent, QGridLayout* grid, int row,
+                std::function<void(int)> step, int column = 0);
 
 } // namespace ha

@@ -74,7 +74,7 @@ TEST(NormalThermostatEditor, DescribesEveryLineInTheEditorsForm)
     EXPECT_EQ(editor.describe(), "Turn OFF Relay1 (Heater) if Living is > 21.0" + kC + " OR Hall is > 20.5" + kC
                                      + " , Turn ON Relay1 (Heater) if Living is <= 20.0" + kC + " AND Hall is <= 19.5"
                                      + kC + " ");
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 12; ++i)
         editor.step(1, LimitStep::LowUp);
     EXPECT_EQ(editor.line(1).lowText, "20.4") << "low stops at high - 0.1";
     editor.step(0, LimitStep::HighDown);

@@ -1,0 +1,67 @@
+#include "app/condition_editor_dialog.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ha {
+
+ConditionEditorDialog::ConditionEditorDialog(const QString& objectName, int refreshMs, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setModal(true);
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("timerdesc"));
+    timer_->setInterval(refreshMs);
+    connect(timer_, &QTimer::timeout, this, [this] { refreshDescription(); });
+}
+
+void ConditionEditorDialog::addDescriptions(QVBoxLayout* layout)
+{
+    layout->addWidget(new QLabel(QStringLiteral("Old description:"), this));
+    oldDescription_ = new QLabel(this);
+    oldDescription_->setObjectName(QStringLiteral("lbOldDescription"));
+    oldDescription_->setWordWrap(true);
+    oldDescription_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(oldDescription_);
+    layout->addWidget(new QLabel(QStringLiteral("Description:"), this));
+    description_ = new QPlainTextEdit(this);
+    description_->setObjectName(QStringLiteral("description"));
+    description_->setReadOnly(true);
+    description_->setMaximumHeight(64);
+    layout->addWidget(description_);
+}
+
+void ConditionEditorDialog::begin(int rowNumber, const QString& oldDescription, const QString& title)
+{
+    rowNumber_ = rowNumber;
+    oldDescription_->setText(oldDescription);
+    setWindowTitle(title);
+    timer_->start();
+}
+
+void ConditionEditorDialog::setDescription(const QString& text)
+{
+    if (description_->toPlainText() != text)
+        description_->setPlainText(text);
+}
+
+QString ConditionEditorDialog::descriptionText() const
+{
+    return description_->toPlainText();
+}
+
+bool ConditionEditorDialog::save(const ConditionRow& row)
+{
+    return saveRow && rowNumber_ > 0 && saveRow(rowNumber_, row);
+}
+
+void ConditionEditorDialog::done(int result)
+{
+    timer_->stop();
+    QDialog::done(result);
+}
+
+} // namespace ha
