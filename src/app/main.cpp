@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/board_services.h"
+#include "config/number_locale.h"
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
                                                      : std::make_unique<QApplication>(argc, argv);
+    ha::applyNumberLocale(); // after the application object, which sets the C library's locale
     QCoreApplication::setApplicationName(QStringLiteral("home-automation"));
     QCommandLineParser parser;
     addOptions(parser);

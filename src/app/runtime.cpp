@@ -44,11 +44,17 @@ void writeDemoRegistry(const QString& path)
 
 } // namespace
 
-Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
+Runtime::Runtime(const RuntimeOptions& options)
+    : paths_(options.root), settingsStore_(paths_.settingsIni(), paths_.root())
 {
     QString error;
     if (!paths_.ensureFolders(&error))
         startupNote_ = error;
+    SettingsStore::Loaded loaded = settingsStore_.load();
+    settings_ = std::make_unique<SettingsModel>(loaded.settings);
+    settingsProblems_ = loaded.problems;
+    if (!loaded.error.isEmpty())
+        settingsProblems_ << QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')');
 
     HardwareChoice choice = options.hardware;
     if (choice == HardwareChoice::Auto) {
@@ -79,6 +85,8 @@ Runtime::Runtime(const RuntimeOptions& options) : paths_(options.root)
         engine_->setDeviceDefinitions(demoDefinitions());
     const QString logPath = paths_.errorLog();
     engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
+    for (const QString& problem : std::as_const(settingsProblems_))
+        engine_->logError(problem);
     // The 1-Wire net: the demo's drifting sensors with simulated boards; no
     // adapter back-end exists for real hardware yet, which the error panel says.
     auto sensorClock = std::make_shared<SystemSensorClock>();

@@ -4,6 +4,8 @@
 // driver, the device list, the clock and the engine.
 
 #include "app/app_paths.h"
+#include "config/settings_model.h"
+#include "config/settings_store.h"
 #include "boards/board_session.h"
 #include "boards/relay_output_driver.h"
 #include "engine/automation_engine.h"
@@ -41,6 +43,9 @@ public:
 
     AutomationEngine& engine() { return *engine_; }
     const AppPaths& paths() const { return paths_; }
+    // The live settings (read from settings.ini at start) and the file itself.
+    SettingsModel& settings() { return *settings_; }
+    SettingsStore& settingsStore() { return settingsStore_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
@@ -52,6 +57,9 @@ public:
 
 private:
     AppPaths paths_;
+    SettingsStore settingsStore_;
+    std::unique_ptr<SettingsModel> settings_;
+    QStringList settingsProblems_; // logged once the engine's log exists
     std::unique_ptr<d2xx::D2xx> d2xx_;
     d2xx::SimulatedD2xx* simulated_ = nullptr;
     std::unique_ptr<RelayOutputDriver> driver_;

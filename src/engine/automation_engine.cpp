@@ -1,7 +1,8 @@
 #include "engine/automation_engine.h"
 
+#include "config/date_time_text.h"
+
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <exception>
 #include <stdexcept>
@@ -150,9 +151,7 @@ void AutomationEngine::CreateRelays(int relayCount)
 
 QString AutomationEngine::logTimestamp(const QDateTime& when)
 {
-    const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(when.time(), QLocale::LongFormat);
+    return DateTimeToStr(when);
 }
 
 void AutomationEngine::logError(const QString& text)

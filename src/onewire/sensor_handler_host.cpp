@@ -1,14 +1,12 @@
 #include "onewire/sensor_handler_host.h"
 
-#include <QLocale>
+#include "config/date_time_text.h"
 
 namespace ha {
 
 QString SensorHandlerHost::dateTimeText(const QDateTime& when)
 {
-    const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(when.time(), QLocale::LongFormat);
+    return DateTimeToStr(when);
 }
 
 } // namespace ha

@@ -1,5 +1,7 @@
 #include "onewire/sensor_reading_handler.h"
 
+#include "config/date_time_text.h"
+
 #include "onewire/sensor_acquisition.h"
 #include "onewire/sensor_json.h"
 #include "onewire/temperature.h"
@@ -112,7 +114,7 @@ ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
 
         if (listVisible_) {
             outcome.measurementsPanel = QStringLiteral("Measurements: ") + QString::number(row.measurements);
-            outcome.lastPanel = QStringLiteral("Last: ") + QLocale::system().toString(now.time(), QLocale::LongFormat);
+            outcome.lastPanel = QStringLiteral("Last: ") + TimeToStr(now.time());
             const QString head = row.name + QStringLiteral(" - ") + QStringLiteral("Previous: ") + previous
                 + QStringLiteral(" Last: ") + text + QStringLiteral(" - ");
             const auto previousValue = readingNumber(previous);
