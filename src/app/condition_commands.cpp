@@ -6,6 +6,7 @@
 #include "app/sensor_station.h"
 #include "app/thermostat_editor_dialogs.h"
 #include "app/timer_editor_dialogs.h"
+#include "config/settings_model.h"
 #include "engine/automation_engine.h"
 
 #include <QMenu>
@@ -48,6 +49,8 @@ EditedRelay ConditionCommands::editedRelay(int relay) const
         r.unit = sensors_->acquisition().degreesText();
         r.decimals = sensors_->handler().settings().decimals;
     }
+    if (settings_)
+        r.decimals = settings_->current().decimalCount();
     return r;
 }
 

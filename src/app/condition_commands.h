@@ -26,6 +26,7 @@ class ConditionWizard;
 class ProgramBinding;
 class ProgramCommands;
 class SensorStation;
+class SettingsModel;
 
 enum class ConditionEditor { Thermostat, Differential, Average, Pulse, Weekly, Delay, SinglePulse };
 
@@ -34,6 +35,9 @@ class ConditionCommands : public QObject {
 public:
     ConditionCommands(QWidget& window, AutomationEngine& engine, ProgramBinding& program,
                       SensorStation* sensors, ProgramCommands* programCommands);
+
+    // The live settings ("Decimals"); without them the sensor list's own are used.
+    void setSettings(const SettingsModel* settings) { settings_ = settings; }
 
     // Shows a message of an editor command; tests replace it.
     std::function<void(MessageKind, const QString&)> message;
@@ -72,6 +76,7 @@ private:
     AutomationEngine& engine_;
     ProgramBinding& program_;
     SensorStation* sensors_ = nullptr;
+    const SettingsModel* settings_ = nullptr;
     ProgramCommands* programCommands_ = nullptr;
     ConditionWizard* wizard_ = nullptr;
     std::array<ConditionEditorDialog*, 7> editors_{};

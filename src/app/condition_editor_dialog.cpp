@@ -12,6 +12,7 @@ ConditionEditorDialog::ConditionEditorDialog(const QString& objectName, int refr
 {
     setObjectName(objectName);
     setModal(true);
+    setMinimumWidth(560);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timerdesc"));
     timer_->setInterval(refreshMs);

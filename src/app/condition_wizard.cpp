@@ -130,7 +130,7 @@ void ConditionWizard::buildFrame()
     connect(next_, &QPushButton::clicked, this, [this] { act([this] { flow_.next(); }); });
     connect(finish_, &QPushButton::clicked, this, &ConditionWizard::finishCondition);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    resize(720, 560);
+    resize(720, 520);
 }
 
 QWidget* ConditionWizard::page(const char* name, QWidget* content)

@@ -134,6 +134,7 @@ QWidget* ConditionWizard::buildSwitchConditionsPage()
     buttons->addWidget(reset);
     buttons->addWidget(switchFinish_);
     grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setRowStretch(3, 1);
 
     connect(switchAvailable_, &QListWidget::currentRowChanged, this,
             [this](int row) { act([&] { flow_.selectSwitchRelay(row); }); });
@@ -223,6 +224,7 @@ QWidget* ConditionWizard::buildNormalPage()
     buttons->addWidget(reset);
     buttons->addWidget(normalFinish_);
     grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->setRowStretch(2, 1);
 
     connect(sensorsAvailable_, &QListWidget::currentRowChanged, this,
             [this](int row) { act([&] { flow_.selectNormalSensor(row); }); });
@@ -293,6 +295,7 @@ QWidget* ConditionWizard::buildDifferentialPage()
     buttons->addWidget(reset);
     buttons->addWidget(diffFinish_);
     grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setRowStretch(3, 1);
 
     connect(t1_, &QListWidget::currentRowChanged, this, [this](int row) { act([&] { flow_.selectT1(row); }); });
     connect(t2_, &QListWidget::currentRowChanged, this, [this](int row) { act([&] { flow_.selectT2(row); }); });

@@ -1,6 +1,7 @@
 // Home automation controller: relays on FTDI boards, 1-Wire temperatures,
 // conditions evaluated ten times a second.
 
+#include "app/condition_commands.h"
 #include "app/headless_runner.h"
 #include "app/main_window.h"
 #include "app/runtime.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
+        if (window->conditionCommands())
+            window->conditionCommands()->setSettings(&runtime.settings());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
             tray->setToolTip(window->windowTitle());

@@ -218,6 +218,7 @@ AverageThermostatDialog::AverageThermostatDialog(QWidget* parent)
     list_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Temp."), QStringLiteral("Present")});
     list_->setRootIsDecorated(false);
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->setMinimumSize(560, 140);
     layout->addWidget(list_, 1);
     auto* grid = new QGridLayout;
     temperature_ = stepper(QStringLiteral("Temperature"), QStringLiteral("lbtemp"), this, grid, 0, [this](int d) {
