@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ha {
@@ -33,6 +35,52 @@ void ConditionEditorDialog::addDescriptions(QVBoxLayout* layout)
     description_->setReadOnly(true);
     description_->setMaximumHeight(64);
     layout->addWidget(description_);
+}
+
+namespace {
+
+std::pair<QPushButton*, QPushButton*> buttonRow(QDialog* dialog, QVBoxLayout* layout, const QString& first,
+                                                const QString& firstName, const QString& second,
+                                                const QString& secondName)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* a = new QPushButton(first, dialog);
+    a->setObjectName(firstName);
+    auto* b = new QPushButton(second, dialog);
+    b->setObjectName(secondName);
+    for (QPushButton* button : {a, b}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    return {a, b};
+}
+
+} // namespace
+
+QPushButton* ConditionEditorDialog::addSaveCancel(QVBoxLayout* layout, std::function<ConditionRow()> edited)
+{
+    const auto [save, cancel] = buttonRow(this, layout, QStringLiteral("Save"), QStringLiteral("btSave"),
+                                          QStringLiteral("Cancel"), QStringLiteral("btCancel"));
+    connect(save, &QPushButton::clicked, this, [this, edited] {
+        if (this->save(edited()))
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return save;
+}
+
+void ConditionEditorDialog::addApplyClose(QVBoxLayout* layout, std::function<ConditionRow()> edited)
+{
+    const auto [apply, close] = buttonRow(this, layout, QStringLiteral("Apply"), QStringLiteral("btApply"),
+                                          QStringLiteral("Close"), QStringLiteral("btClose"));
+    connect(apply, &QPushButton::clicked, this, [this, edited] {
+        const ConditionRow row = edited();
+        if (save(row) && applied)
+            applied(rowNumber(), row);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ConditionEditorDialog::begin(int rowNumber, const QString& oldDescription, const QString& title)

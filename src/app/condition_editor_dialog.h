@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 class QVBoxLayout;
 
@@ -39,6 +40,16 @@ protected:
     bool save(const ConditionRow& row);
     // Adds "Old description:" and the description area at the end of `layout`.
     void addDescriptions(QVBoxLayout* layout);
+    // "Save" writes edited() and closes the window; "Cancel" closes it. Returns "Save".
+    QPushButton* addSaveCancel(QVBoxLayout* layout, std::function<ConditionRow()> edited);
+    // "Apply" writes edited() and then calls `applied`, the window stays open; "Close" closes it.
+    void addApplyClose(QVBoxLayout* layout, std::function<ConditionRow()> edited);
+
+public:
+    // After a successful Apply, with the row as written.
+    std::function<void(int rowNumber, const ConditionRow& row)> applied;
+
+protected:
     virtual void refreshDescription() = 0;
 
     void done(int result) override;

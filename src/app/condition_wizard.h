@@ -62,13 +62,6 @@ protected:
     void done(int result) override;
 
 private:
-    struct DayRow {
-        QCheckBox* day = nullptr;
-        QCheckBox* second = nullptr;
-        std::array<QLineEdit*, 4> fields{};
-        QPushButton* clear = nullptr;
-    };
-
     void buildFrame();
     QWidget* buildTipPage();
     QWidget* buildSwitchPage();
@@ -92,7 +85,6 @@ private:
     void refreshThermostatPages();
     void refreshTimerPages();
     void onTick();
-    void leaveTimeField(int day, TimeField field);
 
     AutomationEngine& engine_;
     ProgramBinding& program_;
@@ -163,7 +155,7 @@ private:
     std::array<QLabel*, 4> pulseOnLabel_{};
     std::array<QLabel*, 4> pulseOffLabel_{};
     QComboBox* refresh_ = nullptr;
-    std::array<DayRow, 7> days_{};
+    class WeeklyDaysWidget* weeklyDays_ = nullptr;
     QLabel* today_ = nullptr;
     QButtonGroup* delayType_ = nullptr;
     QSpinBox* delay_ = nullptr;

@@ -1,6 +1,7 @@
 // The wizard's pages: their controls and how each passes the user's action on.
 #include "app/condition_wizard.h"
 
+#include "app/weekly_days_widget.h"
 #include "app/widget_binding.h"
 
 #include <QCheckBox>
@@ -435,55 +436,14 @@ QWidget* ConditionWizard::buildWeeklyPage()
 {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
-    auto* grid = new QGridLayout;
-    const char* headers[] = {"ON", "OFF", "", "ON", "OFF"};
-    for (int c = 0; c < 5; ++c)
-        grid->addWidget(new QLabel(QString::fromLatin1(headers[c]), w), 0, c + 1);
-    const char* names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-    const TimeField fields[] = {TimeField::FirstOn, TimeField::FirstOff, TimeField::SecondOn, TimeField::SecondOff};
-    for (int d = 0; d < 7; ++d) {
-        DayRow& row = days_[d];
-        row.day = new QCheckBox(QString::fromLatin1(names[d]), w);
-        row.day->setObjectName(QStringLiteral("cbDay%1").arg(d));
-        grid->addWidget(row.day, d + 1, 0);
-        for (int f = 0; f < 4; ++f) {
-            auto* edit = new LeavingLineEdit(w);
-            edit->setObjectName(QStringLiteral("time%1_%2").arg(d).arg(f));
-            edit->setInputMask(kTimeInputMask);
-            edit->setFixedWidth(80);
-            QFont font = edit->font();
-            font.setPointSize(10);
-            edit->setFont(font);
-            row.fields[f] = edit;
-            const TimeField field = fields[f];
-            edit->left = [this, d, field] { leaveTimeField(d, field); };
-            connect(edit, &QLineEdit::textEdited, this, [this, d, field, edit](const QString& text) {
-                const int cursor = edit->cursorPosition();
-                const QString clamped = flow_.weekly().editField(d, field, text);
-                const QSignalBlocker block(edit);
-                edit->setText(clamped);
-                edit->setCursorPosition(cursor);
-                act([] {});
-            });
-        }
-        row.second = new QCheckBox(w);
-        row.second->setObjectName(QStringLiteral("cbSecond%1").arg(d));
-        row.second->setToolTip(QStringLiteral("Second interval"));
-        row.clear = button(QStringLiteral("Clear"), QStringLiteral("btClear%1").arg(d), w);
-        grid->addWidget(row.fields[0], d + 1, 1);
-        grid->addWidget(row.fields[1], d + 1, 2);
-        grid->addWidget(row.second, d + 1, 3);
-        grid->addWidget(row.fields[2], d + 1, 4);
-        grid->addWidget(row.fields[3], d + 1, 5);
-        grid->addWidget(row.clear, d + 1, 6);
-        connect(row.day, &QCheckBox::clicked, this,
-                [this, d](bool on) { act([&] { flow_.weekly().setDayChecked(d, on); }); });
-        connect(row.second, &QCheckBox::clicked, this,
-                [this, d](bool on) { act([&] { flow_.weekly().setSecondChecked(d, on); }); });
-        connect(row.clear, &QPushButton::clicked, this, [this, d] { act([&] { flow_.weekly().clearDay(d); }); });
-    }
-    grid->setColumnStretch(7, 1);
-    layout->addLayout(grid);
+    weeklyDays_ = new WeeklyDaysWidget(w);
+    weeklyDays_->bind(&flow_.weekly());
+    weeklyDays_->refused = [this](const QString& text) {
+        if (!text.isEmpty())
+            message(MessageKind::ErrorCancel, text);
+    };
+    connect(weeklyDays_, &WeeklyDaysWidget::changed, this, [this] { act([] {}); });
+    layout->addWidget(weeklyDays_);
     today_ = new QLabel(w);
     today_->setObjectName(QStringLiteral("lbToday"));
     layout->addWidget(today_);
@@ -498,20 +458,6 @@ QWidget* ConditionWizard::buildWeeklyPage()
     connect(reset, &QPushButton::clicked, this, [this] { act([this] { flow_.resetWeeklyPage(); }); });
     connect(finish, &QPushButton::clicked, this, [this] { act([this] { flow_.finishPage(); }); });
     return w;
-}
-
-void ConditionWizard::leaveTimeField(int day, TimeField field)
-{
-    if (refreshing_ || flow_.page() != WizardPage::Weekly)
-        return;
-    const TimeFieldCheck check = flow_.weekly().leaveField(day, field);
-    if (check.keep)
-        return;
-    if (!check.message.isEmpty())
-        message(MessageKind::ErrorCancel, check.message);
-    refresh();
-    QLineEdit* edit = days_[day].fields[static_cast<int>(field)];
-    QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
 }
 
 QWidget* ConditionWizard::buildDelayPage()
@@ -596,25 +542,7 @@ void ConditionWizard::refreshTimerPages()
         const QSignalBlocker block(refresh_);
         refresh_->setCurrentText(QString::number(s.pulse.refreshMs));
     }
-    for (int d = 0; d < 7; ++d) {
-        DayRow& row = days_[d];
-        const WeeklyDayState& day = flow_.weekly().day(d);
-        const WeeklyDayControls& c = flow_.weekly().controls(d);
-        const QSignalBlocker b1(row.day), b2(row.second);
-        row.day->setChecked(day.checked);
-        row.second->setChecked(day.secondChecked);
-        const QString texts[4] = {day.firstOn, day.firstOff, day.secondOn, day.secondOff};
-        const bool enabled[4] = {c.firstEnabled, c.firstEnabled, c.secondEnabled, c.secondEnabled};
-        for (int f = 0; f < 4; ++f) {
-            QLineEdit* edit = row.fields[f];
-            if (edit->text() != texts[f] && !(texts[f].isEmpty() && edit->text() == QLatin1String("::"))) {
-                const QSignalBlocker block(edit);
-                edit->setText(texts[f]);
-            }
-            edit->setEnabled(enabled[f]);
-            edit->setStyleSheet(enabled[f] ? QString() : QStringLiteral("QLineEdit { background: #d8d8d8; }"));
-        }
-    }
+    weeklyDays_->showDays();
     setChoice(delayType_, of(s.delay.type));
     {
         const QSignalBlocker block(delay_);

@@ -3,7 +3,6 @@
 #include "app/widget_binding.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,22 +13,6 @@
 #include <QVBoxLayout>
 
 namespace ha {
-
-namespace {
-
-QDialogButtonBox* saveCancel(QDialog* dialog, QVBoxLayout* layout, QPushButton** save)
-{
-    auto* box = new QDialogButtonBox(dialog);
-    *save = box->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    (*save)->setObjectName(QStringLiteral("btSave"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    layout->addWidget(box);
-    return box;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- normal
 
@@ -69,12 +52,7 @@ NormalThermostatDialog::NormalThermostatDialog(QWidget* parent)
     grid->setColumnStretch(8, 1);
     layout->addLayout(grid);
     addDescriptions(layout);
-    QPushButton* save = nullptr;
-    saveCancel(this, layout, &save);
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (this->save(model_.save()))
-            accept();
-    });
+    addSaveCancel(layout, [this] { return model_.save(); });
 }
 
 void NormalThermostatDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)
@@ -155,12 +133,7 @@ DifferentialThermostatDialog::DifferentialThermostatDialog(QWidget* parent)
     layout->addLayout(grid);
     connect(threshold_, &QSpinBox::valueChanged, this, [this](int v) { model_.setThreshold(v); });
     addDescriptions(layout);
-    QPushButton* save = nullptr;
-    saveCancel(this, layout, &save);
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (this->save(model_.save()))
-            accept();
-    });
+    addSaveCancel(layout, [this] { return model_.save(); });
 }
 
 void DifferentialThermostatDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)
@@ -236,11 +209,7 @@ AverageThermostatDialog::AverageThermostatDialog(QWidget* parent)
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
     addDescriptions(layout);
-    saveCancel(this, layout, &save_);
-    connect(save_, &QPushButton::clicked, this, [this] {
-        if (model_.canSave() && this->save(model_.save()))
-            accept();
-    });
+    save_ = addSaveCancel(layout, [this] { return model_.save(); });
     connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0)
             return;

@@ -1,6 +1,6 @@
 #include "app/timer_editor_dialogs.h"
 
-#include "app/widget_binding.h"
+#include "app/weekly_days_widget.h"
 
 #include "authoring/wizard_flow.h"
 
@@ -21,20 +21,6 @@
 #include <QVBoxLayout>
 
 namespace ha {
-
-namespace {
-
-QPushButton* addButton(QHBoxLayout* row, QWidget* parent, const QString& caption, const QString& name)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    row->addWidget(b);
-    return b;
-}
-
-
-} // namespace
 
 // ---------------------------------------------------------------- pulse
 
@@ -75,16 +61,7 @@ PulseTimerDialog::PulseTimerDialog(QWidget* parent) : ConditionEditorDialog(QStr
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) { model_.setEnabled(on); });
     connect(refresh_, &QComboBox::currentTextChanged, this, [this](const QString& t) { model_.setRefreshMs(t.toInt()); });
     addDescriptions(layout);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* save = addButton(buttons, this, QStringLiteral("Save"), QStringLiteral("btSave"));
-    QPushButton* cancel = addButton(buttons, this, QStringLiteral("Cancel"), QStringLiteral("btCancel"));
-    layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (this->save(model_.save()))
-            accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addSaveCancel(layout, [this] { return model_.save(); });
 }
 
 void PulseTimerDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)
@@ -126,60 +103,13 @@ WeeklyTimerDialog::WeeklyTimerDialog(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Edit weekly timer"), this));
-    auto* grid = new QGridLayout;
-    const char* names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-    const TimeField fields[] = {TimeField::FirstOn, TimeField::FirstOff, TimeField::SecondOn, TimeField::SecondOff};
-    for (int d = 0; d < 7; ++d) {
-        DayRow& row = days_[d];
-        row.day = new QCheckBox(QString::fromLatin1(names[d]), this);
-        row.day->setObjectName(QStringLiteral("cbDay%1").arg(d));
-        row.second = new QCheckBox(this);
-        row.second->setObjectName(QStringLiteral("cbSecond%1").arg(d));
-        row.second->setToolTip(QStringLiteral("Second interval"));
-        for (int f = 0; f < 4; ++f) {
-            auto* edit = new LeavingLineEdit(this);
-            edit->setObjectName(QStringLiteral("time%1_%2").arg(d).arg(f));
-            edit->setInputMask(kTimeInputMask);
-            edit->setFixedWidth(80);
-            QFont font = edit->font();
-            font.setPointSize(10);
-            edit->setFont(font);
-            const TimeField field = fields[f];
-            edit->left = [this, d, field] { leaveField(d, field); };
-            connect(edit, &QLineEdit::textEdited, this, [this, d, field, edit](const QString& text) {
-                const int cursor = edit->cursorPosition();
-                const QString clamped = model_.days().editField(d, field, text);
-                const QSignalBlocker block(edit);
-                edit->setText(clamped);
-                edit->setCursorPosition(cursor);
-            });
-            row.fields[f] = edit;
-        }
-        auto* clear = new QPushButton(QStringLiteral("Clear"), this);
-        clear->setObjectName(QStringLiteral("btClear%1").arg(d));
-        clear->setAutoDefault(false);
-        grid->addWidget(row.day, d, 0);
-        grid->addWidget(row.fields[0], d, 1);
-        grid->addWidget(row.fields[1], d, 2);
-        grid->addWidget(row.second, d, 3);
-        grid->addWidget(row.fields[2], d, 4);
-        grid->addWidget(row.fields[3], d, 5);
-        grid->addWidget(clear, d, 6);
-        connect(row.day, &QCheckBox::clicked, this, [this, d](bool on) {
-            model_.days().setDayChecked(d, on);
-            showModel();
-        });
-        connect(row.second, &QCheckBox::clicked, this, [this, d](bool on) {
-            model_.days().setSecondChecked(d, on);
-            showModel();
-        });
-        connect(clear, &QPushButton::clicked, this, [this, d] {
-            model_.days().clearDay(d);
-            showModel();
-        });
-    }
-    grid->setColumnStretch(7, 1);
-    layout->addLayout(grid);
+    days_ = new WeeklyDaysWidget(this);
+    days_->bind(&model_.days());
+    days_->refused = [this](const QString& text) {
+        if (!text.isEmpty())
+            QMessageBox::critical(this, windowTitle(), text, QMessageBox::Cancel);
+    };
+    layout->addWidget(days_);
     enabled_ = new QCheckBox(QStringLiteral("Enable timer"), this);
     enabled_->setObjectName(QStringLiteral("cbEnable"));
     layout->addWidget(enabled_);
@@ -188,16 +118,7 @@ WeeklyTimerDialog::WeeklyTimerDialog(QWidget* parent)
     today_->setObjectName(QStringLiteral("lbToday"));
     layout->addWidget(today_);
     addDescriptions(layout);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* save = addButton(buttons, this, QStringLiteral("Save"), QStringLiteral("btSave"));
-    QPushButton* cancel = addButton(buttons, this, QStringLiteral("Cancel"), QStringLiteral("btCancel"));
-    layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (this->save(model_.save()))
-            accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addSaveCancel(layout, [this] { return model_.save(); });
 }
 
 void WeeklyTimerDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)
@@ -211,41 +132,14 @@ void WeeklyTimerDialog::open(int rowNumber, const ConditionRow& row, const Edite
 
 void WeeklyTimerDialog::showModel()
 {
-    for (int d = 0; d < 7; ++d) {
-        const WeeklyDayState& day = model_.days().day(d);
-        const WeeklyDayControls& c = model_.days().controls(d);
-        DayRow& row = days_[d];
-        const QSignalBlocker b1(row.day), b2(row.second);
-        row.day->setChecked(day.checked);
-        row.second->setChecked(day.secondChecked);
-        const QString texts[4] = {day.firstOn, day.firstOff, day.secondOn, day.secondOff};
-        const bool enabled[4] = {c.firstEnabled, c.firstEnabled, c.secondEnabled, c.secondEnabled};
-        for (int f = 0; f < 4; ++f) {
-            QLineEdit* edit = row.fields[f];
-            if (edit->text() != texts[f] && !(texts[f].isEmpty() && edit->text() == QLatin1String("::"))) {
-                const QSignalBlocker block(edit);
-                edit->setText(texts[f]);
-            }
-            edit->setEnabled(enabled[f]);
-            edit->setStyleSheet(enabled[f] ? QString() : QStringLiteral("QLineEdit { background: #d8d8d8; }"));
-        }
-    }
+    days_->showDays();
     const QSignalBlocker block(enabled_);
     enabled_->setChecked(model_.enabled());
 }
 
-void WeeklyTimerDialog::leaveField(int day, TimeField field)
+QLineEdit* WeeklyTimerDialog::field(int day, TimeField field) const
 {
-    if (!isVisible())
-        return;
-    const TimeFieldCheck check = model_.days().leaveField(day, field);
-    if (check.keep)
-        return;
-    if (!check.message.isEmpty())
-        QMessageBox::critical(this, windowTitle(), check.message, QMessageBox::Cancel);
-    showModel();
-    QLineEdit* edit = days_[day].fields[static_cast<int>(field)];
-    QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
+    return days_->field(day, field);
 }
 
 void WeeklyTimerDialog::refreshDescription()
@@ -286,17 +180,7 @@ DelayTimerDialog::DelayTimerDialog(QWidget* parent)
             model_.setType(OnOff::On);
     });
     addDescriptions(layout);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* apply = addButton(buttons, this, QStringLiteral("Apply"), QStringLiteral("btApply"));
-    QPushButton* close = addButton(buttons, this, QStringLiteral("Close"), QStringLiteral("btClose"));
-    layout->addLayout(buttons);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        const ConditionRow row = model_.apply();
-        if (save(row) && applied)
-            applied(rowNumber(), row);
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    addApplyClose(layout, [this] { return model_.apply(); });
 }
 
 void DelayTimerDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)
@@ -338,17 +222,7 @@ SinglePulseDialog::SinglePulseDialog(QWidget* parent)
     layout->addLayout(row);
     connect(value_, &QSpinBox::valueChanged, this, [this](int v) { model_.setMilliseconds(v); });
     addDescriptions(layout);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* apply = addButton(buttons, this, QStringLiteral("Apply"), QStringLiteral("btApply"));
-    QPushButton* close = addButton(buttons, this, QStringLiteral("Close"), QStringLiteral("btClose"));
-    layout->addLayout(buttons);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        const ConditionRow row = model_.apply();
-        if (save(row) && applied)
-            applied(rowNumber(), row);
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    addApplyClose(layout, [this] { return model_.apply(); });
 }
 
 void SinglePulseDialog::open(int rowNumber, const ConditionRow& row, const EditedRelay& relay)

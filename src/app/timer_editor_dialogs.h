@@ -43,20 +43,14 @@ public:
     explicit WeeklyTimerDialog(QWidget* parent = nullptr);
     void open(int rowNumber, const ConditionRow& row, const EditedRelay& relay);
     WeeklyTimerEditor& model() { return model_; }
-    QLineEdit* field(int day, TimeField field) const { return days_[day].fields[static_cast<int>(field)]; }
+    QLineEdit* field(int day, TimeField field) const;
 
 private:
     void refreshDescription() override;
     void showModel();
-    void leaveField(int day, TimeField field);
 
     WeeklyTimerEditor model_;
-    struct DayRow {
-        QCheckBox* day = nullptr;
-        QCheckBox* second = nullptr;
-        std::array<QLineEdit*, 4> fields{};
-    };
-    std::array<DayRow, 7> days_{};
+    class WeeklyDaysWidget* days_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     QLabel* today_ = nullptr;
 };
@@ -67,8 +61,6 @@ public:
     explicit DelayTimerDialog(QWidget* parent = nullptr);
     void open(int rowNumber, const ConditionRow& row, const EditedRelay& relay);
     DelayTimerEditor& model() { return model_; }
-    // After a successful Apply, with the row as written.
-    std::function<void(int rowNumber, const ConditionRow& row)> applied;
 
 private:
     void refreshDescription() override;
@@ -86,7 +78,6 @@ public:
     explicit SinglePulseDialog(QWidget* parent = nullptr);
     void open(int rowNumber, const ConditionRow& row, const EditedRelay& relay);
     SinglePulseEditor& model() { return model_; }
-    std::function<void(int rowNumber, const ConditionRow& row)> applied;
 
 private:
     void refreshDescription() override;
