@@ -135,6 +135,7 @@ int main(int argc, char** argv)
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
         if (window->conditionCommands())
             window->conditionCommands()->setSettings(&runtime.settings());
+        window->setErrorLogPath(runtime.paths().errorLog());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
             tray->setToolTip(window->windowTitle());

@@ -1,28 +1,33 @@
 #pragma once
 
+#include "expr/expr_text.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace ha::expr {
 
+// Messages may quote the user's text, which may be any bytes; every message
+// is kept valid UTF-8 for the log, the status bar and the web.
+
 // Compile-time and usage errors of the parser itself (bad syntax, unknown
 // function, non-boolean entry). The message is the text shown to the user.
 class EParserException : public std::runtime_error {
 public:
-    explicit EParserException(const std::string& message) : std::runtime_error(message) {}
+    explicit EParserException(const std::string& message) : std::runtime_error(text::validUtf8(message)) {}
 };
 
 // Arithmetic faults (division by zero, invalid operation, overflow). Raised
 // explicitly because C++ would otherwise return inf/NaN or trap silently.
 class EMathError : public std::runtime_error {
 public:
-    explicit EMathError(const std::string& message) : std::runtime_error(message) {}
+    explicit EMathError(const std::string& message) : std::runtime_error(text::validUtf8(message)) {}
 };
 
 // A number written in the text that cannot be converted.
 class EConvertError : public std::runtime_error {
 public:
-    explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+    explicit EConvertError(const std::string& message) : std::runtime_error(text::validUtf8(message)) {}
 };
 
 namespace msg {

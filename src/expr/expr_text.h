@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// ASCII-only text helpers: the language is ASCII, and other bytes (UTF-8 or
-// Latin-1) are passed through unchanged so both encodings behave the same.
+// Text helpers. The language's letters are ASCII, so case folding touches
+// ASCII only; any other character is a whole UTF-8 sequence, and a byte that
+// is not part of one stands alone.
 namespace ha::expr::text {
 
 constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
@@ -15,6 +16,15 @@ std::string toLowerAscii(std::string_view s);
 
 // Trims every byte <= ' ' from both ends, as the tokenizer's blank rule does.
 std::string_view trimBlanks(std::string_view s);
+
+// Length of the well-formed UTF-8 sequence starting at s[at] (1 for ASCII),
+// or 0 when the bytes there are not one: a stray continuation byte, a
+// truncated or overlong sequence, a surrogate or a code above U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t at);
+
+// `s` with every byte that is not part of a well-formed sequence replaced by
+// U+FFFD, so a message quoting the user's text is always valid UTF-8.
+std::string validUtf8(std::string_view s);
 
 namespace detail {
 inline constexpr std::uint64_t kFold = 0x2020202020202020ULL;

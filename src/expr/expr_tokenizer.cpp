@@ -3,6 +3,7 @@
 #include "expr/expr_number.h"
 #include "expr/expr_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,7 +107,12 @@ private:
         case ':': takeIf('='); break;
         case '&': takeIf('&'); break;
         case '|': takeIf('|'); break;
-        default: break;
+        default:
+            // Any other character is one token: a whole UTF-8 sequence, or
+            // a single byte that does not start one.
+            if (static_cast<unsigned char>(c) >= 0x80)
+                i_ += std::max<std::size_t>(text::utf8SequenceLength(s_, i_ - 1), 1) - 1;
+            break;
         }
         return TokenKind::Other;
     }

@@ -5,6 +5,7 @@
 #include "expr/expr_math.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ha::expr {
 
@@ -16,32 +17,14 @@ bool isLeft(const TExprWord* w) { return w->VarType() == TVarType::vtLeftBracket
 bool isRight(const TExprWord* w) { return w->VarType() == TVarType::vtRightBracket; }
 bool isComma(const TExprWord* w) { return w->VarType() == TVarType::vtComma; }
 
-int argCount(const TExpressionRec* rec) { return std::clamp(rec->ExprWord->NFunctionArg(), 0, kMaxArgs); }
+int argCount(const TExpressionRec* rec) { return TreeWalk::argCount(rec); }
 
-bool canVary(const TExpressionRec* rec)
-{
-    if (rec->ExprWord->CanVary())
-        return true;
-    for (int i = 0; i < argCount(rec); ++i) {
-        if (canVary(rec->ArgList[i]))
-            return true;
-    }
-    return false;
-}
+bool isVariableRec(const TExpressionRec* rec) { return rec->ExprWord->isVariable(); }
+bool noLeaf(const TExpressionRec*) { return false; }
 
 bool isAssignable(TExprWord* w)
 {
     return w->isVariable() && w->CanVary() && w->VarType() == TVarType::vtDouble && w->AsPointer() != nullptr;
-}
-
-std::size_t countLinked(const TExpressionRec* rec)
-{
-    if (rec->ExprWord->isVariable())
-        return 0;
-    std::size_t n = 1;
-    for (int i = 0; i < argCount(rec); ++i)
-        n += countLinked(rec->ArgList[i]);
-    return n;
 }
 
 }  // namespace
@@ -97,15 +80,12 @@ std::size_t TreeBuilder::NextOper(std::size_t start, std::size_t hi) const
     return hi;
 }
 
-void TreeBuilder::putArg(TExpressionRec* rec, int& place, int& height, Built arg) const
+void TreeBuilder::putArg(TExpressionRec* rec, int& place, TExpressionRec* arg) const
 {
     // A record has four argument places; a fifth argument has nowhere to go.
     if (place >= kMaxArgs)
         throw EParserException(msg::kTooManyArguments);
-    rec->ArgList[static_cast<std::size_t>(place++)] = arg.rec;
-    height = std::max(height, arg.height + 1);
-    if (height > kMaxNesting)
-        throw EParserException(msg::kTooDeep);
+    rec->ArgList[static_cast<std::size_t>(place++)] = arg;
 }
 
 void TreeBuilder::takeWord(TExpressionRec* rec, TExprWord* word) const
@@ -117,32 +97,26 @@ void TreeBuilder::takeWord(TExpressionRec* rec, TExprWord* word) const
     rec->Oper = word->DoubleFunc;
 }
 
-std::size_t TreeBuilder::buildFunctionArgs(TExpressionRec* rec, int& place, int& height, std::size_t open,
-                                           std::size_t hi, int depth)
+// The end of the function argument starting at `start`: the next argument
+// separator outside brackets, or `close`.
+std::size_t TreeBuilder::argumentEnd(std::size_t start, std::size_t close) const
 {
-    const std::size_t close = matchingBracket(open, hi);
-    if (close == kNone)
-        throw EParserException(msg::kUnequalBrackets);
-    std::size_t argStart = open + 1;
-    long d = 0;
-    for (std::size_t k = open; k < close; ++k) {
+    long depth = 0;
+    for (std::size_t k = start; k < close; ++k) {
         const TExprWord* w = tokens_[k];
         if (isLeft(w))
-            ++d;
+            ++depth;
         else if (isRight(w))
-            --d;
-        else if (d == 1 && isComma(w)) {
-            putArg(rec, place, height, build(argStart, k, depth + 1));
-            argStart = k + 1;
-        }
+            --depth;
+        else if (depth == 0 && isComma(w))
+            return k;
     }
-    putArg(rec, place, height, build(argStart, close, depth + 1));
-    return close + 1;
+    return close;
 }
 
-TExpressionRec* TreeBuilder::build() { return build(0, tokens_.size(), 0).rec; }
+TExpressionRec* TreeBuilder::build() { return build(0, tokens_.size(), 0); }
 
-TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
+TExpressionRec* TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
 {
     if (depth > kMaxNesting)
         throw EParserException(msg::kTooDeep);
@@ -150,17 +124,16 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
         throw EParserException(listIndexError(0));
     EraseExtraBrackets(lo, hi);
 
-    Built tree{nullptr, 0};
+    TExpressionRec* tree = nullptr;
     std::size_t iStart = lo;
     for (;;) {
         TExpressionRec* rec = newRecord();
         int place = 0;
-        int height = 1;
-        if (tree.rec)
-            putArg(rec, place, height, tree);
+        if (tree)
+            putArg(rec, place, tree);
         if (hi - lo == 1) {
             takeWord(rec, tokens_[lo]);
-            return {rec, height};
+            return rec;
         }
         const std::size_t j = NextOper(iStart, hi);
         if (j == hi)
@@ -170,12 +143,23 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
 
         std::size_t after = j + 1;
         if (!word->IsOper()) {
-            if (after < hi && isLeft(tokens_[after]))
-                after = buildFunctionArgs(rec, place, height, after, hi, depth);
-            else
+            if (after >= hi || !isLeft(tokens_[after]))
                 build(after, after, depth + 1);  // no argument list: fails
+            // Each argument is built here rather than in a helper, so a
+            // nested call costs one frame per level.
+            const std::size_t close = matchingBracket(after, hi);
+            if (close == kNone)
+                throw EParserException(msg::kUnequalBrackets);
+            for (std::size_t argStart = after + 1;;) {
+                const std::size_t end = argumentEnd(argStart, close);
+                putArg(rec, place, build(argStart, end, depth + 1));
+                if (end == close)
+                    break;
+                argStart = end + 1;
+            }
+            after = close + 1;
         } else if (j > iStart) {
-            putArg(rec, place, height, build(iStart, j, depth + 1));
+            putArg(rec, place, build(iStart, j, depth + 1));
         }
 
         // The right operand runs up to the next operator that binds no tighter.
@@ -188,29 +172,30 @@ TreeBuilder::Built TreeBuilder::build(std::size_t lo, std::size_t hi, int depth)
             ++stop;
         }
         if (stop > after)
-            putArg(rec, place, height, build(after, stop, depth + 1));
+            putArg(rec, place, build(after, stop, depth + 1));
         if (stop >= hi)
-            return {rec, height};
+            return rec;
         iStart = stop;
-        tree = {rec, height};
+        tree = rec;
     }
 }
 
-void TreeBuilder::checkArguments(const TExpressionRec* rec) const
+void TreeBuilder::checkArguments(TExpressionRec* root) const
 {
-    for (int i = 0; i < argCount(rec); ++i) {
-        if (!rec->ArgList[i])
-            throw EParserException(msg::kTooFewArguments);
-        checkArguments(rec->ArgList[i]);
-    }
+    walk_.preOrder(root, [](const TExpressionRec* rec) {
+        for (int i = 0; i < argCount(rec); ++i) {
+            if (!rec->ArgList[static_cast<std::size_t>(i)])
+                throw EParserException(msg::kTooFewArguments);
+        }
+    });
 }
 
-void TreeBuilder::bindAssignments(TExpressionRec* rec) const
+void TreeBuilder::bindAssignments(TExpressionRec* root) const
 {
-    if (rec->Oper == &AssignStore && !isAssignable(rec->ArgList[0]->ExprWord))
-        rec->Oper = &AssignValue;
-    for (int i = 0; i < argCount(rec); ++i)
-        bindAssignments(rec->ArgList[i]);
+    walk_.preOrder(root, [](TExpressionRec* rec) {
+        if (rec->Oper == &AssignStore && !isAssignable(rec->ArgList[0]->ExprWord))
+            rec->Oper = &AssignValue;
+    });
 }
 
 namespace {
@@ -223,67 +208,80 @@ double* valueAddress(TExprWord* w, const std::string& text)
     return p;
 }
 
-double evaluateTree(TExpressionRec* rec, const std::string& text)
+}  // namespace
+
+double TreeBuilder::evaluate(TExpressionRec* root) const
 {
-    for (int i = 0; i < argCount(rec); ++i) {
-        TExpressionRec* arg = rec->ArgList[i];
-        if (arg->ExprWord->isVariable()) {
-            rec->Args[i] = valueAddress(arg->ExprWord, text);
-        } else {
-            evaluateTree(arg, text);
-            rec->Args[i] = &arg->Res;
+    walk_.postOrder(root, isVariableRec, [&](TExpressionRec* rec) {
+        if (isVariableRec(rec))
+            return;  // read through its value address by the parent
+        for (int i = 0; i < argCount(rec); ++i) {
+            TExpressionRec* arg = rec->ArgList[static_cast<std::size_t>(i)];
+            rec->Args[static_cast<std::size_t>(i)] =
+                isVariableRec(arg) ? valueAddress(arg->ExprWord, text_) : &arg->Res;
         }
-    }
-    rec->Oper(*rec);
-    return rec->Res;
+        rec->Oper(*rec);
+    });
+    return root->Res;
 }
 
-}  // namespace
-
-TExpressionRec* TreeBuilder::fold(TExpressionRec* rec, CompileScope& scope)
+TExpressionRec* TreeBuilder::foldedConstant(TExpressionRec* rec, CompileScope& scope)
 {
-    if (!rec->ExprWord->isVariable() && !canVary(rec)) {
-        const double value = evaluateTree(rec, text_);
-        std::unique_ptr<TExprWord> constant;
-        if (rec->ExprWord->VarType() == TVarType::vtBoolean)
-            constant = std::make_unique<TBooleanConstant>("", value);
-        else
-            constant = std::make_unique<TDoubleConstant>("", value);
-        TExpressionRec* folded = newRecord();
-        takeWord(folded, scope.addConstant(std::move(constant)));
-        return folded;
-    }
-    for (int i = 0; i < argCount(rec); ++i)
-        rec->ArgList[i] = fold(rec->ArgList[i], scope);
-    return rec;
+    const double value = evaluate(rec);
+    std::unique_ptr<TExprWord> constant;
+    if (rec->ExprWord->VarType() == TVarType::vtBoolean)
+        constant = std::make_unique<TBooleanConstant>("", value);
+    else
+        constant = std::make_unique<TDoubleConstant>("", value);
+    TExpressionRec* folded = newRecord();
+    takeWord(folded, scope.addConstant(std::move(constant)));
+    return folded;
 }
 
-namespace {
-
-TExpressionRec* linkInto(TExpressionRec* rec, std::vector<TExpressionRec>& out, const std::string& text)
+TExpressionRec* TreeBuilder::fold(TExpressionRec* root, CompileScope& scope)
 {
-    for (int i = 0; i < argCount(rec); ++i) {
-        TExpressionRec* arg = rec->ArgList[i];
-        if (arg->ExprWord->isVariable())
-            rec->Args[i] = valueAddress(arg->ExprWord, text);
-        else
-            rec->Args[i] = &linkInto(arg, out, text)->Res;
-    }
-    TExpressionRec linked = *rec;
-    linked.ArgList = {};
-    linked.Next = nullptr;
-    out.push_back(linked);  // capacity was reserved: earlier addresses stay
-    if (out.size() > 1)
-        out[out.size() - 2].Next = &out.back();
-    return &out.back();
-}
+    // The texts the automation builds hold constants only: one evaluation.
+    bool anyVarying = false;
+    walk_.preOrder(root, [&](const TExpressionRec* rec) { anyVarying = anyVarying || rec->ExprWord->CanVary(); });
+    if (!anyVarying && !isVariableRec(root))
+        return foldedConstant(root, scope);
 
-}  // namespace
+    // Otherwise mark, bottom-up, every subtree that can vary; then fold the
+    // largest subtrees that cannot, in the order of the text, so the first
+    // mathematical error met is the one raised.
+    std::vector<const TExpressionRec*> varying;
+    std::vector<bool> argsVary;  // one flag per visited record whose parent is still to come
+    walk_.postOrder(root, noLeaf, [&](const TExpressionRec* rec) {
+        const std::size_t args = static_cast<std::size_t>(argCount(rec));
+        bool vary = rec->ExprWord->CanVary();
+        for (std::size_t k = argsVary.size() - args; k < argsVary.size(); ++k)
+            vary = vary || argsVary[k];
+        argsVary.resize(argsVary.size() - args);
+        argsVary.push_back(vary);
+        if (vary)
+            varying.push_back(rec);
+    });
+    std::sort(varying.begin(), varying.end(), std::less<>());
+    auto varies = [&](const TExpressionRec* rec) { return std::binary_search(varying.begin(), varying.end(), rec, std::less<>()); };
+    std::vector<TExpressionRec**> slots{&root};
+    while (!slots.empty()) {
+        TExpressionRec** slot = slots.back();
+        slots.pop_back();
+        TExpressionRec* rec = *slot;
+        if (!isVariableRec(rec) && !varies(rec)) {
+            *slot = foldedConstant(rec, scope);
+            continue;
+        }
+        for (int i = argCount(rec); i-- > 0;)
+            slots.push_back(&rec->ArgList[static_cast<std::size_t>(i)]);
+    }
+    return root;
+}
 
 std::vector<TExpressionRec> TreeBuilder::link(TExpressionRec* root) const
 {
     std::vector<TExpressionRec> chain;
-    if (root->ExprWord->isVariable()) {
+    if (isVariableRec(root)) {
         TExpressionRec only = *root;
         only.Args = {};
         only.Args[0] = valueAddress(root->ExprWord, text_);
@@ -292,8 +290,34 @@ std::vector<TExpressionRec> TreeBuilder::link(TExpressionRec* root) const
         chain.push_back(only);
         return chain;
     }
-    chain.reserve(countLinked(root));
-    linkInto(root, chain, text_);
+    // Arguments come before their record; each record's Args point at the
+    // copies of its arguments, taken from the stack of copies made so far.
+    std::size_t records = 0;
+    walk_.postOrder(root, isVariableRec, [&](const TExpressionRec* rec) { records += isVariableRec(rec) ? 0 : 1; });
+    chain.reserve(records);  // no reallocation: addresses stay
+    std::vector<TExpressionRec*> linked;
+    walk_.postOrder(root, isVariableRec, [&](TExpressionRec* rec) {
+        if (isVariableRec(rec))
+            return;
+        const int n = argCount(rec);
+        std::size_t fromStack = 0;
+        for (int i = 0; i < n; ++i)
+            fromStack += isVariableRec(rec->ArgList[static_cast<std::size_t>(i)]) ? 0 : 1;
+        std::size_t next = linked.size() - fromStack;
+        for (int i = 0; i < n; ++i) {
+            TExpressionRec* arg = rec->ArgList[static_cast<std::size_t>(i)];
+            rec->Args[static_cast<std::size_t>(i)] =
+                isVariableRec(arg) ? valueAddress(arg->ExprWord, text_) : &linked[next++]->Res;
+        }
+        linked.resize(linked.size() - fromStack);
+        TExpressionRec copy = *rec;
+        copy.ArgList = {};
+        copy.Next = nullptr;
+        chain.push_back(copy);
+        if (chain.size() > 1)
+            chain[chain.size() - 2].Next = &chain.back();
+        linked.push_back(&chain.back());
+    });
     return chain;
 }
 

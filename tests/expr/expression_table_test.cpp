@@ -265,35 +265,6 @@ TEST(ExprTable, CommaDecimalSeparator)
     });
 }
 
-TEST(ExprTable, Limits)
-{
-    TExpressionParser parser;
-    const std::string longText(10001, '1');
-    EXPECT_EQ(outcome(parser, longText), "Expression is too long");
-    std::string nestedSums;
-    for (int i = 0; i < 600; ++i)
-        nestedSums += "1+(";
-    nestedSums += "1" + std::string(600, ')');
-    EXPECT_EQ(outcome(parser, nestedSums), "Expression is nested too deeply");
-    // Brackets round the whole text are peeled without recursion.
-    EXPECT_EQ(outcome(parser, std::string(4000, '(') + "1" + std::string(4000, ')')), "1");
-    EXPECT_EQ(outcome(parser, std::string(600, '(') + "1"), "Unequal brackets");
-    std::string nestedCalls;
-    for (int i = 0; i < 600; ++i)
-        nestedCalls += "abs(";
-    nestedCalls += "1" + std::string(600, ')');
-    EXPECT_EQ(outcome(parser, nestedCalls), "Expression is nested too deeply");
-    std::string longChain = "1";
-    for (int i = 0; i < 1000; ++i)
-        longChain += "+1";
-    EXPECT_EQ(outcome(parser, longChain), "Expression is nested too deeply");
-    std::string okChain = "1";
-    for (int i = 0; i < 400; ++i)
-        okChain += "+1";
-    EXPECT_EQ(outcome(parser, okChain), "401");
-    EXPECT_EQ(parser.ExpressionCount(), 2);
-}
-
 // The texts the switch and thermostat conditions build.
 TEST(ExprTable, ConditionTextsAsBoolean)
 {

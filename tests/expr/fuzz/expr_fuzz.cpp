@@ -1,7 +1,9 @@
 // libFuzzer target: compile and evaluate arbitrary texts. The first byte
 // picks the separators, folding and whether the cache is cleared midway;
-// the rest is split at newlines into texts for one parser.
-#include "expr/expression_parser.h"
+// the rest is split at newlines into texts for one parser. Every input runs
+// on a thread with a small stack, so any recursion that grows with the text
+// shows up as a crash, and every message must be valid UTF-8.
+#include "../expr_test_util.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,12 @@ void check(bool ok)
         __builtin_trap();
 }
 
+// Ample for the deepest nesting the parser accepts under the sanitizers
+// (about 300 KiB), and far below the usual 8 MiB main stack.
+constexpr std::size_t kStackBytes = 512 * 1024;
+
+using ha::expr::testing::isValidUtf8;
+
 void exercise(ha::expr::TExpressionParser& parser, std::string_view text)
 {
     const int count = parser.ExpressionCount();
@@ -24,7 +32,8 @@ void exercise(ha::expr::TExpressionParser& parser, std::string_view text)
     int index = -1;
     try {
         index = parser.AddExpression(text);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        check(isValidUtf8(e.what()));
         // A failed compile leaves everything as it was.
         check(parser.ExpressionCount() == count);
         check(parser.WordsList().Count() == words);
@@ -32,22 +41,16 @@ void exercise(ha::expr::TExpressionParser& parser, std::string_view text)
     }
     check(parser.AddExpression(text) == index);
     try {
-        (void)parser.GetAsString(index);
+        check(isValidUtf8(parser.GetAsString(index)));
         (void)parser.GetExprSize(index);
         (void)parser.GetAsBoolean(index);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        check(isValidUtf8(e.what()));
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void runInput(std::uint8_t mode, std::string_view input)
 {
-    if (size == 0)
-        return 0;
-    const std::uint8_t mode = data[0];
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-
     ha::expr::TExpressionParser parser((mode & 1) ? ',' : '.');
     parser.Optimize = (mode & 2) == 0;
     double v = 1.5;
@@ -66,5 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parser.ClearExpressions();
         start = end + 1;
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    check(ha::expr::testing::runWithStack(kStackBytes, [&] { runInput(data[0], text); }));
     return 0;
 }

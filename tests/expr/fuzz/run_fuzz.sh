@@ -22,14 +22,15 @@ mapfile -t sources < <(find "$src/expr" -maxdepth 1 -name '*.cpp' ! -name 'haexp
 binary="$out/expr_fuzz"
 
 # Rebuild only when a source or header changed since the last build.
-if [[ ! -x $binary ]] || [[ -n $(find "$src/expr" "$fuzz/expr_fuzz.cpp" -newer "$binary" -print -quit) ]]; then
+if [[ ! -x $binary ]] || [[ -n $(find "$src/expr" "$fuzz/expr_fuzz.cpp" "$fuzz/../expr_test_util.h" -newer "$binary" -print -quit) ]]; then
   "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -I"$src" "${sources[@]}" "$fuzz/expr_fuzz.cpp" -o "$binary.tmp"
   mv "$binary.tmp" "$binary"
 fi
 
+# Inputs up to just past the length bound of one text (10 000 characters).
 # Every finding exits 1: libFuzzer's own default (77) is ctest's skip code here.
-"$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+"$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=10240 \
   -error_exitcode=1 -timeout_exitcode=1 \
   -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
   "$out/work-corpus" "$fuzz/corpus"
