@@ -1,8 +1,7 @@
 #include "app/app_shell.h"
 
-#include "app/condition_commands.h"
-
 #include "app/board_services.h"
+#include "app/condition_commands.h"
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
 #include "app/program_binding.h"
