@@ -2,7 +2,7 @@
 // conditions evaluated ten times a second.
 
 #include "app/headless_runner.h"
-#include "app/main_window.h"
+#include "app/app_shell.h"
 #include "app/runtime.h"
 
 #include <QApplication>
@@ -19,8 +19,6 @@
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
 
-#include <QIcon>
-#include <QSystemTrayIcon>
 
 #include <iostream>
 
@@ -49,8 +47,9 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("real"), QStringLiteral("Real boards and sensors (the default; kept for old scripts).")},
         {QStringLiteral("headless"), QStringLiteral("Run without windows, logging state changes to stdout.")},
         {QStringLiteral("start"), QStringLiteral("Start the automation at once.")},
-        {QStringLiteral("mode"), QStringLiteral("Application mode: relays, sensors or both."), QStringLiteral("mode"),
-         QStringLiteral("relays")},
+        {QStringLiteral("mode"), QStringLiteral("Application mode for this run: relays, sensors or both "
+                                                "(default: the settings')."),
+         QStringLiteral("mode")},
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
@@ -68,11 +67,14 @@ Options readOptions(const QCommandLineParser& parser)
         o.runtime.hardware = ha::HardwareChoice::Simulated;
     if (parser.isSet(QStringLiteral("data-dir")))
         o.runtime.root = parser.value(QStringLiteral("data-dir"));
-    const QString mode = parser.value(QStringLiteral("mode"));
-    o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
-        : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
-                                                      : ha::ApplicationMode::RelaysOnly;
-    o.runtime.autoStart = parser.isSet(QStringLiteral("start"));
+    if (parser.isSet(QStringLiteral("mode"))) {
+        const QString mode = parser.value(QStringLiteral("mode"));
+        o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
+            : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
+                                                          : ha::ApplicationMode::RelaysOnly;
+    }
+    if (parser.isSet(QStringLiteral("start")))
+        o.runtime.autoStart = true;
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
     return o;
@@ -125,24 +127,15 @@ int main(int argc, char** argv)
         out << runtime.startupNote() << Qt::endl;
 
     std::unique_ptr<ha::HeadlessRunner> runner;
-    std::unique_ptr<ha::MainWindow> window;
-    std::unique_ptr<QSystemTrayIcon> tray;
+    std::unique_ptr<ha::AppShell> shell;
     if (options.headless) {
+        // The same settings, no window; there is nobody to press Start, so run at once.
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
-    } else {
-        window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
-        window->setErrorLogPath(runtime.paths().errorLog());
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
-            tray->setToolTip(window->windowTitle());
-            tray->show();
-        }
-        runtime.boardServices().attachWindow(window.get(), window->settingsMenu(), window->relayArea(), tray.get());
-        window->show();
-    }
-    // Headless there is nobody to press Start: run at once.
-    if (options.runtime.autoStart || options.headless)
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
+    } else {
+        shell = std::make_unique<ha::AppShell>(runtime);
+        shell->show();
+    }
     if (options.quitAfterMs > 0)
         QTimer::singleShot(options.quitAfterMs, app.get(), &QCoreApplication::quit);
     return app->exec();

@@ -42,6 +42,7 @@ Runtime::Runtime(const RuntimeOptions& options)
     createEngine();
     createMail();
     createSensorSide();
+    applyRunSettings();
     openDeviceRegistry();
     openProgramFile();
 }
@@ -111,8 +112,6 @@ void Runtime::createEngine()
     driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
     session_ = std::make_unique<BoardSession>(*driver_);
     engine_ = std::make_unique<AutomationEngine>(*driver_, *session_, clock_);
-    engine_->settings().mode = options_.mode;
-    engine_->settings().autoStart = options_.autoStart;
     if (simulated_)
         engine_->setDeviceDefinitions(demoDefinitions());
     engine_->setErrorLogAppender([this](const QString& line) {
@@ -156,6 +155,61 @@ void Runtime::createSensorSide()
     auto logic = std::make_unique<RelayConditionLogic>(parser_, readings_.get());
     conditions_ = logic.get();
     engine_->setConditionLogic(std::move(logic));
+}
+
+AppMode Runtime::runMode() const
+{
+    switch (engine_->settings().mode) {
+    case ApplicationMode::SensorsOnly: return AppMode::SensorsOnly;
+    case ApplicationMode::RelaysOnly: return AppMode::RelaysOnly;
+    case ApplicationMode::Both: return AppMode::Both;
+    }
+    return AppMode::Both;
+}
+
+void Runtime::applyRunSettings()
+{
+    const Settings& s = settings_->current();
+    EngineSettings& run = engine_->settings();
+    const ApplicationMode stored = s.mode == AppMode::SensorsOnly ? ApplicationMode::SensorsOnly
+        : s.mode == AppMode::RelaysOnly                           ? ApplicationMode::RelaysOnly
+                                                                  : ApplicationMode::Both;
+    run.mode = options_.mode.value_or(stored);
+    run.autoStart = options_.autoStart.value_or(s.autoStart);
+    run.sensorIntervalSeconds = s.intervalSec;
+    run.click = s.clickMode == ClickModeSetting::DragRelays ? ClickSetting::DragWithCtrl : ClickSetting::OnOffWithCtrl;
+
+    conditions_->settings().showThermostatType = s.showThermostatType;
+    conditions_->settings().showUndefinedStatus = s.showUndefinedStatus;
+
+    SensorAcquisitionSettings& acquisition = sensors_->acquisitionSettings();
+    acquisition.degrees = s.tempUnit == TempUnitSetting::Fahrenheit ? dgFahrenheit : dgCelsius;
+    acquisition.intervalSeconds = s.intervalSec;
+    acquisition.delaytimeMs = s.delaytimeMs;
+
+    SensorListSettings list;
+    list.decimals = s.decimalCount();
+    list.threshold = ChangeThreshold{s.changesDeg, s.changesDec, s.changesDec2};
+    list.insertEveryMeasurement = s.eachMeasurement;
+    sensors_->handler().setSettings(list);
+
+    // The reading interval applies at once; the rest waits for the next start.
+    QObject::connect(settings_.get(), &SettingsModel::changed, engine_.get(), [this](const Settings& previous) {
+        const int interval = settings_->current().intervalSec;
+        if (interval != previous.intervalSec) {
+            engine_->settings().sensorIntervalSeconds = interval;
+            sensors_->acquisitionSettings().intervalSeconds = interval;
+            if (sensors_->completedRounds() > 0)
+                sensors_->setPauseMs(interval * 1000);
+        }
+    });
+}
+
+void Runtime::applyDelaytime(int ms)
+{
+    sensors_->acquisitionSettings().delaytimeMs = ms;
+    if (TSensorThread* t = sensors_->acquisition().thread())
+        t->setDelaytime(ms);
 }
 
 void Runtime::openDeviceRegistry()

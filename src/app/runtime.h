@@ -21,6 +21,7 @@
 #include "notify/mail_service.h"
 
 #include <memory>
+#include <optional>
 
 namespace ha {
 
@@ -33,11 +34,13 @@ enum class HardwareChoice {
     Simulated, // the demo installation
 };
 
+// What the command line says; a value that is set overrides the settings
+// for this run only (it is never written back).
 struct RuntimeOptions {
     HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
-    ApplicationMode mode = ApplicationMode::RelaysOnly;
-    bool autoStart = false;
+    std::optional<ApplicationMode> mode;
+    std::optional<bool> autoStart;
 };
 
 class Runtime {
@@ -51,6 +54,10 @@ public:
     SettingsModel& settings() { return *settings_; }
     SettingsStore& settingsStore() { return settingsStore_; }
     ErrorLog& errorLog() { return errorLog_; }
+    // The application mode of this run: the command line's, else the settings'.
+    AppMode runMode() const;
+    // The 1-Wire "Save": the delay for the running acquisition thread and the next ones.
+    void applyDelaytime(int ms);
     MailService& mail() { return *mail_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
@@ -68,6 +75,7 @@ private:
     void readSettings();
     void chooseHardware();
     void createEngine();
+    void applyRunSettings(); // the settings the engine and the sensors take at start
     void createMail();
     void createSensorSide();
     void openDeviceRegistry();

@@ -1,4 +1,7 @@
 // Runs the real program headless and reads what it prints.
+#include "support/file_bytes.h"
+
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,7 +49,8 @@ TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--quit-after"), QStringLiteral("1500")});
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--mode"), QStringLiteral("relays"),
+                                             QStringLiteral("--quit-after"), QStringLiteral("1500")});
     const QString& out = run.out;
     ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
@@ -74,4 +78,23 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
     EXPECT_FALSE(out.contains(QStringLiteral("sensor "))) << "no invented reading\n" << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("simulated"), Qt::CaseInsensitive)) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Relay1 ("))) << "no relay without a board\n" << out.toStdString();
+}
+
+TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Data")));
+    const QString ini = dir.path() + QStringLiteral("/Data/settings.ini");
+    ha::testing::writeBytes(ini, "[Application]\r\nMode=1\r\nFirst=1\r\n");
+    const QStringList demo{QStringLiteral("--demo"), QStringLiteral("--quit-after"), QStringLiteral("1500")};
+    // Mode "Relays only" from the settings: the relay count of that mode.
+    ProgramRun run = runHeadless(dir, demo);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Assigned relays: 12"))) << run.out.toStdString();
+    // Nothing was shown, so nothing of the window is written back.
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("First=1"));
+    // The command line overrides the settings for one run only.
+    run = runHeadless(dir, demo + QStringList{QStringLiteral("--mode"), QStringLiteral("sensors")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("state: running"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Assigned"))) << run.out.toStdString();
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("Mode=1"));
 }
