@@ -19,6 +19,8 @@
 #include "expr/expression_parser.h"
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
+#include "workspace/layout_file.h"
+#include "workspace/page_generator.h"
 
 #include <memory>
 #include <optional>
@@ -68,6 +70,14 @@ public:
     expr::TExpressionParser& parser() { return parser_; }
     RelayConditionLogic& conditions() { return *conditions_; }
 
+    // The workspace layout file, read at start-up and kept in memory.
+    WorkspaceLayout& layout() { return layout_; }
+    // The web page's folders (web/tpl and web, whatever the server's root).
+    PageFolders pageFolders() const { return {paths_.webTemplates(), paths_.web()}; }
+    // The page's scene from the saved layout and the running program (no windows).
+    WorkspaceScene layoutScene();
+    PageGenerator& pageGenerator() { return pageGenerator_; }
+
 private:
     // The steps of the start, in their order.
     void openErrorLog();
@@ -80,6 +90,8 @@ private:
     void createSensorSide();
     void openDeviceRegistry();
     void openProgramFile();
+    void openWorkspaceLayout();
+    void attachWorkspaceLayout();
 
     void note(const QString& text);  // a start-up note for the console
     void log(const QString& text);   // an error-log entry, also before the engine exists
@@ -104,6 +116,8 @@ private:
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;
+    WorkspaceLayout layout_;
+    PageGenerator pageGenerator_;
 };
 
 } // namespace ha
