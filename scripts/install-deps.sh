@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-liberation
 )
 if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
-  PACKAGES+=(xvfb locales python3-aiosmtpd openssl)
+  PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
 fi
 
 missing=()
