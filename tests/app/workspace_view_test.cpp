@@ -64,8 +64,9 @@ protected:
         runtime->engine().acStartExecute();
         ASSERT_TRUE(waitFor([&] { return window().relayWidget(12) != nullptr; }, 5000));
         ASSERT_TRUE(waitFor([&] { return runtime->sensors().model().rowCount() == 3; }, 10000));
-        if (outdoorPlaced)
+        if (outdoorPlaced) {
             ASSERT_TRUE(waitFor([&] { return ws()->sensorWidget(kOutdoor) != nullptr; }, 3000));
+        }
     }
     void close()
     {
