@@ -56,8 +56,9 @@ using ParentExists = std::function<bool(const QString& name)>;
 
 class WorkspaceLayout {
 public:
-    WorkspaceLayout() = default;
-    explicit WorkspaceLayout(QString path) : ini_(std::move(path)) {}
+    // The layout file is UTF-8 by design, whatever its characters.
+    WorkspaceLayout() { ini_.setWriteEncoding(IniWriteEncoding::Utf8); }
+    explicit WorkspaceLayout(QString path) : ini_(std::move(path)) { ini_.setWriteEncoding(IniWriteEncoding::Utf8); }
 
     const QString& path() const { return ini_.path(); }
     IniStatus load() { return ini_.load(); }

@@ -7,6 +7,7 @@
 #include "workspace/tab_naming.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,8 +86,14 @@ TEST_F(LayoutFile, SaveWritesEverySectionAndKey)
                                                              {"Naziv", "Grejač"},
                                                              {"Type", "1"}}));
     EXPECT_EQ(ini.readString("Relay3", "Type"), "2");
-    // UTF-8 on disk.
+    // UTF-8 on disk, also for text that an 8-bit code page could hold.
     EXPECT_TRUE(ha::testing::readBytes(path_).contains("Naziv=Grejač"));
+    WorkspaceLayout eightBitOnly(path_);
+    LayoutSnapshot plain = threeTabs();
+    plain.relays.clear();
+    QFile::remove(path_);
+    ASSERT_TRUE(eightBitOnly.write(plain));
+    EXPECT_TRUE(ha::testing::readBytes(path_).contains("Tabnaslov=Kotlarnica \xC2\xB0"));
 }
 
 TEST_F(LayoutFile, ANewWindowReadsBackTheSamePlacement)
