@@ -8,6 +8,7 @@
 #include "app/runtime.h"
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
+#include "app/software_update.h"
 #include "engine/automation_engine.h"
 
 #include <QAction>
@@ -34,6 +35,10 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
         tray_->show();
     }
     runtime_.boardServices().attachWindow(window_.get(), window_->settingsMenu(), window_->relayArea(), tray_);
+    update_ = new SoftwareUpdate(runtime_.settings(), window_.get(), this);
+    QAction* updateAction = window_->helpMenu()->addAction(QStringLiteral("Update software"), update_,
+                                                           &SoftwareUpdate::mndownloadClick);
+    updateAction->setObjectName(QStringLiteral("mndownload"));
     openSettingsModal = [this](SettingsWindow::Page page) { settings_->openModal(page); };
     window_->setCloseHandler([this] {
         if (closed_)
