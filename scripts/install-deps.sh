@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
-  PACKAGES+=(xvfb locales python3-aiosmtpd openssl)
+  PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
 fi
 
 missing=()

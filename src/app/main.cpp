@@ -4,6 +4,7 @@
 #include "app/headless_runner.h"
 #include "app/app_shell.h"
 #include "app/runtime.h"
+#include "app/termination.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +19,8 @@
 #include "config/number_locale.h"
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
+#include "platform/shared_files.h"
+#include "platform/termination_signals.h"
 
 
 #include <iostream>
@@ -36,7 +39,40 @@ struct Options {
     ha::RuntimeOptions runtime;
     bool headless = false;
     int quitAfterMs = 0;
+    bool showPaths = false;
 };
+
+// The exit code that asks a supervisor (systemd's Restart=on-failure) for a
+// new copy after a persistent hardware failure (EX_TEMPFAIL).
+constexpr int kRestartBySupervisor = 75;
+
+bool underSystemd()
+{
+    return !qEnvironmentVariableIsEmpty("INVOCATION_ID");
+}
+
+bool validBaud(int baud)
+{
+    return baud == 9600 || baud == 19200 || baud == 57600 || baud == 115200;
+}
+
+int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
+{
+    const ha::SharedFiles shared = ha::SharedFiles::forThisProgram();
+    const ha::AppPaths data(options.root);
+    out << "Program: " << QCoreApplication::applicationFilePath() << Qt::endl;
+    out << "Shared files: " << (shared.found() ? shared.root() : QStringLiteral("not found")) << Qt::endl;
+    if (!shared.found())
+        out << "  looked in: " << shared.searched().join(QStringLiteral(", ")) << Qt::endl;
+    for (const QString& file : ha::SharedFiles::requiredFiles())
+        out << "  " << file << ": " << (shared.missing().contains(file) ? "missing" : "found") << Qt::endl;
+    out << "Data folder: " << data.root() << Qt::endl;
+    out << "1-Wire: "
+        << (options.oneWireAdapter.isEmpty() ? QStringLiteral("kernel masters in ") + options.w1Root
+                                             : QStringLiteral("serial adapter ") + options.oneWireAdapter)
+        << Qt::endl;
+    return shared.missing().isEmpty() ? 0 : 1;
+}
 
 void addOptions(QCommandLineParser& parser)
 {
@@ -51,6 +87,14 @@ void addOptions(QCommandLineParser& parser)
                                                 "(default: the settings')."),
          QStringLiteral("mode")},
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
+        {QStringLiteral("onewire-adapter"),
+         QStringLiteral("Serial 1-Wire adapter (DS2480B), e.g. /dev/serial/by-id/usb-FTDI_...; without it the "
+                        "kernel's 1-Wire masters are read."),
+         QStringLiteral("device")},
+        {QStringLiteral("onewire-baud"), QStringLiteral("Baud rate for the serial 1-Wire adapter: 9600 (default), "
+                                                        "19200, 57600 or 115200."),
+         QStringLiteral("baud"), QStringLiteral("9600")},
+        {QStringLiteral("paths"), QStringLiteral("Print where the program finds its files and keeps its data, and exit.")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
         {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
@@ -75,8 +119,11 @@ Options readOptions(const QCommandLineParser& parser)
     }
     if (parser.isSet(QStringLiteral("start")))
         o.runtime.autoStart = true;
+    o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
+    o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
+    o.showPaths = parser.isSet(QStringLiteral("paths"));
     return o;
 }
 
@@ -111,20 +158,38 @@ int main(int argc, char** argv)
                                                      : std::make_unique<QApplication>(argc, argv);
     ha::applyNumberLocale(); // after the application object, which sets the C library's locale
     QCoreApplication::setApplicationName(QStringLiteral("home-automation"));
+    // From here on a termination signal waits for the event loop, which closes in order.
+    ha::TerminationSignals termination;
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(*app);
     Options options = readOptions(parser);
     options.headless = headless || options.headless;
+    QTextStream out(stdout);
+    if (options.showPaths)
+        return printPaths(options.runtime, out);
+    if (!validBaud(options.runtime.oneWireBaud)) {
+        QTextStream(stderr) << "--onewire-baud must be 9600, 19200, 57600 or 115200" << Qt::endl;
+        return 2;
+    }
 
     // A relaunched copy waits for the one it replaces to let go of the boards.
-    QTextStream out(stdout);
     if (!ha::waitForPreviousCopy(QCoreApplication::arguments()))
         out << "The previous copy is still running; starting anyway" << Qt::endl;
 
     ha::Runtime runtime(options.runtime);
     if (!runtime.startupNote().isEmpty())
         out << runtime.startupNote() << Qt::endl;
+    if (const ha::SharedFiles shared = ha::SharedFiles::forThisProgram(); !shared.missing().isEmpty())
+        out << "Shared files missing (" << shared.missing().join(QStringLiteral(", ")) << "), looked in "
+            << shared.searched().join(QStringLiteral(", ")) << Qt::endl;
+
+    // Under systemd a persistent hardware failure ends this copy with a
+    // failure code, and the service manager starts the next one.
+    if (underSystemd()) {
+        runtime.boardServices().restarter().setRelauncher([](QString*) { return true; });
+        runtime.boardServices().restarter().setQuit([] { QCoreApplication::exit(kRestartBySupervisor); });
+    }
 
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::AppShell> shell;
@@ -138,5 +203,11 @@ int main(int argc, char** argv)
     }
     if (options.quitAfterMs > 0)
         QTimer::singleShot(options.quitAfterMs, app.get(), &QCoreApplication::quit);
-    return app->exec();
+
+    // A service stop (SIGTERM) or Ctrl+C (SIGINT) runs the closing order: the
+    // automation stops (relays to their safe state) and files are saved.
+    ha::closeOnTermination(termination, shell.get(), out);
+    const int code = app->exec();
+    runtime.close();
+    return code;
 }

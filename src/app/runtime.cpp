@@ -2,10 +2,10 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
+#include "app/sensor_adapter_registration.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
-#include "platform/onewire_sim_demo.h"
 
 #include <QFileInfo>
 #include <QDateTime>
@@ -137,12 +137,17 @@ void Runtime::createMail()
 
 void Runtime::createSensorSide()
 {
-    // The 1-Wire net: the demo's drifting sensors with simulated boards; no
-    // adapter back-end exists for real hardware yet, which the error panel says.
+    // The 1-Wire net: the demo's drifting sensors with simulated boards, else
+    // the serial adapter when one is set, else the kernel's masters.
     auto sensorClock = std::make_shared<SystemSensorClock>();
-    std::shared_ptr<TmexBackend> oneWire = simulated_
-        ? std::shared_ptr<TmexBackend>(makeDemoOneWireNet([sensorClock] { return sensorClock->nowMs(); }))
-        : noOneWireAdapter();
+    OneWireChoiceOptions oneWireOptions;
+    oneWireOptions.demo = simulated_ != nullptr;
+    oneWireOptions.adapterPath = options_.oneWireAdapter;
+    oneWireOptions.adapterBaud = options_.oneWireBaud;
+    oneWireOptions.w1Root = options_.w1Root;
+    OneWireChoice oneWireChoice = chooseOneWireNet(oneWireOptions, [sensorClock] { return sensorClock->nowMs(); });
+    oneWireKind_ = oneWireChoice.kind;
+    std::shared_ptr<OneWireNet> oneWire = oneWireChoice.net;
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     if (simulated_)
         sensors_->setStoredSensorLayout(demoSensorNames());
@@ -232,6 +237,13 @@ void Runtime::openDeviceRegistry()
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
         note(boardServices_->note());
+    if (oneWireKind_ == OneWireKind::SerialAdapter) {
+        // The adapter's chip is never opened as a relay board.
+        const SensorAdapterRegistration adapter =
+            registerSensorAdapter(options_.oneWireAdapter, *session_, options_.sysRoot);
+        if (!adapter.note.isEmpty())
+            engine_->logError(QStringLiteral(": ") + adapter.note);
+    }
 }
 
 void Runtime::openProgramFile()
@@ -243,18 +255,28 @@ void Runtime::openProgramFile()
 
 Runtime::~Runtime()
 {
-    if (engine_ && engine_->isRunning())
-        engine_->acStopExecute();
-    if (sensors_)
-        sensors_->stop();
-    if (program_)
-        program_->rememberCurrentFile();
+    close();
     if (engine_) {
         engine_->setSensorSide(nullptr);
         engine_->setConditionLogic(nullptr);
     }
     boardServices_.reset();
     mail_.reset(); // ends mails still under way before the engine goes
+}
+
+void Runtime::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (engine_ && engine_->isRunning())
+        engine_->acStopExecute();
+    else if (engine_ && engine_->boards().anyOpen())
+        engine_->boards().shutdown(false);
+    if (sensors_)
+        sensors_->stop();
+    if (program_)
+        program_->rememberCurrentFile();
 }
 
 } // namespace ha

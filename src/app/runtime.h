@@ -4,6 +4,7 @@
 // driver, the device list, the clock and the engine.
 
 #include "app/app_paths.h"
+#include "app/onewire_choice.h"
 #include "config/settings_model.h"
 #include "config/settings_store.h"
 #include "boards/board_session.h"
@@ -41,12 +42,24 @@ struct RuntimeOptions {
     QString root = AppPaths::defaultRoot();
     std::optional<ApplicationMode> mode;
     std::optional<bool> autoStart;
+    // The serial 1-Wire adapter (DS2480B) and its baud rate; without one the
+    // kernel's 1-Wire masters are read.
+    QString oneWireAdapter;
+    int oneWireBaud = 9600;
+    QString w1Root = kDefaultW1DevicesRoot;
+    QString sysRoot = QStringLiteral("/sys");
 };
 
 class Runtime {
 public:
     explicit Runtime(const RuntimeOptions& options);
     ~Runtime();
+
+    // The closing order without windows (with them, the shell's steps run
+    // first): the automation stops (relays switched off, boards closed) or
+    // open boards are closed, the sensors stop, the program file in use is
+    // remembered. Runs once; the destructor runs it when nobody did.
+    void close();
 
     AutomationEngine& engine() { return *engine_; }
     const AppPaths& paths() const { return paths_; }
@@ -62,6 +75,7 @@ public:
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
+    OneWireKind oneWireKind() const { return oneWireKind_; }
     SensorStation& sensors() { return *sensors_; }
     ProgramBinding& program() { return *program_; }
     BoardServices& boardServices() { return *boardServices_; }
@@ -104,6 +118,8 @@ private:
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;
+    OneWireKind oneWireKind_ = OneWireKind::Kernel;
+    bool closed_ = false;
 };
 
 } // namespace ha

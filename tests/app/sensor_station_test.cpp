@@ -1,6 +1,7 @@
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "platform/w1_sysfs_net.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,12 @@ using namespace ha;
 using ha::testing::waitFor;
 
 namespace {
+
+// No adapter set and no kernel master: the session cannot open.
+std::shared_ptr<OneWireNet> noOneWireAdapter()
+{
+    return std::make_shared<W1SysfsNet>(QStringLiteral("/nonexistent/w1/devices"));
+}
 
 // An engine without boards and a sensor station on a machine without a
 // 1-Wire adapter, with the error panel's shows and hides written down.

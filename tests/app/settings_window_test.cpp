@@ -6,6 +6,7 @@
 #include "notify/mail_service.h"
 
 #include "support/file_bytes.h"
+#include "support/loopback_ports.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
@@ -21,9 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace ha;
 using ha::testing::readBytes;
@@ -173,18 +171,10 @@ TEST_F(SettingsWindowTest, MailSaveWritesTheKeysAndTestNeedsRecipientsAndANumeri
 
 TEST_F(SettingsWindowTest, MailTestShowsTheStatusLinesOfADeadServer)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd); // nothing listens there now
     MailService mail([&] { return model.current().mail; }, [](const QString&) {});
     window.setMailService(&mail);
     control<QLineEdit>("edSmtp")->setText(QStringLiteral("127.0.0.1"));
-    control<QLineEdit>("edMailPort")->setText(QString::number(ntohs(a.sin_port)));
+    control<QLineEdit>("edMailPort")->setText(QString::number(ha::testing::deadLoopbackPort()));
     control<QPlainTextEdit>("edSendTo")->setPlainText(QStringLiteral("a@example.org"));
     window.btnTestmailClick();
     ASSERT_TRUE(waitFor([&] { return window.mailMemo()->toPlainText().contains(QStringLiteral("EMAIL_ERR: ")); }, 10000));
