@@ -41,6 +41,8 @@ public:
 
     // Shows the main window in its stored state, then the show steps.
     void show();
+    // The web server starts by itself also without "Start automatically" (the demo).
+    void setWebAutoStart(bool always) { webAutoStartAlways_ = always; }
 
     MainWindow& window() { return *window_; }
     SettingsWindow& settingsWindow() { return *settings_; }
@@ -72,6 +74,7 @@ private:
     void showClosingCaption() override;
     void stopAutomationOrCloseDevices() override;
 
+    void attachWebServer();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);
@@ -82,6 +85,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     SoftwareUpdate* update_ = nullptr;
     bool closed_ = false;
+    bool webAutoStartAlways_ = false;
 };
 
 } // namespace ha
