@@ -94,14 +94,14 @@ MeasurementStorage::Offer MeasurementStorage::InsertRecord(const QString& id, co
                                                            double temperature, const QDateTime& when)
 {
     const bool reconnecting = reconnectTimer_.isActive();
-    bool firstUse = false;
     if (!connected_ && !reconnecting && !attempted_) {
         const ConnectionSettings settings = settings_();
-        firstUse = settings.backend == DatabaseBackend::Local;
-        if (firstUse)
+        if (settings.backend == DatabaseBackend::Local) {
+            firstUse_ = true;
             requestConnect(Reason::FirstUse, settings);
+        }
     }
-    if (!connected_ && !reconnecting && !firstUse)
+    if (!connected_ && !reconnecting && !firstUse_)
         return {false, kNotConnectedText};
     ++pending_;
     const PendingMeasurement m{id, units, temperature, toDayNumber(when)};
@@ -153,6 +153,8 @@ void MeasurementStorage::onConnectFinished(int request, int result, const QStrin
     requests_.erase(it);
     connectInFlight_ = !requests_.empty();
 
+    if (reason == Reason::FirstUse)
+        firstUse_ = false;
     const bool wasConnected = connected_;
     connected_ = result == kConnected;
     lastError_ = error;

@@ -124,6 +124,7 @@ private:
 
     bool connected_ = false;
     bool attempted_ = false;       // any connect asked for in this run
+    bool firstUse_ = false;        // the local file is being opened for the first reading
     bool connectInFlight_ = false;
     std::map<int, Request> requests_; // connects asked for and not answered yet
     int request_ = 0;
