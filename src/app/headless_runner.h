@@ -6,6 +6,7 @@
 namespace ha {
 
 class AutomationEngine;
+class MeasurementStorage;
 class SensorStation;
 
 // Runs the controller without windows: every state change goes to stdout.
@@ -13,6 +14,8 @@ class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
     HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
+    // Prints the database's status changes and what became of each stored reading.
+    void watchStorage(MeasurementStorage& storage);
 
 private:
     void printRelay(int number);

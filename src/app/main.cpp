@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QSystemTrayIcon> tray;
     if (options.headless) {
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
+        runner->watchStorage(runtime.storage());
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
         runtime.boardServices().attachWindow(window.get(), window->settingsMenu(), window->relayArea(), tray.get());
         window->show();
     }
+    runtime.started();
     // Headless there is nobody to press Start: run at once.
     if (options.runtime.autoStart || options.headless)
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);

@@ -255,6 +255,8 @@ void MainWindow::buildSensorSide(QWidget* central)
         if (!o.changePanel.isEmpty())
             panels_[3]->setText(o.changePanel);
     });
+    // The database's status arrives once the reading is written.
+    connect(&sensors_->handler(), &SensorReadingHandler::changePanelUpdated, panels_[3], &QLabel::setText);
     QMenu* menu = menuBar()->addMenu(QStringLiteral("Sensors"));
     QAction* setup = menu->addAction(QStringLiteral("1-wire settings"));
     setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software

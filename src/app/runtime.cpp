@@ -2,6 +2,7 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
+#include "app/measurement_binding.h"
 #include "boards/ft_status.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
@@ -96,6 +97,8 @@ Runtime::Runtime(const RuntimeOptions& options)
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     if (simulated_)
         sensors_->setStoredSensorLayout(demoSensorNames());
+    storage_ = makeMeasurementStorage(paths_, *settings_, *engine_);
+    bindMeasurementStorage(*storage_, *sensors_, *settings_);
     engine_->setSensorSide(sensors_.get());
 
     // Conditions read the sensor list once the first reading round is done.
@@ -130,12 +133,20 @@ Runtime::Runtime(const RuntimeOptions& options)
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
 
+void Runtime::started()
+{
+    startDatabaseAtStartup(*storage_, settings_->current());
+}
+
 Runtime::~Runtime()
 {
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
-    if (sensors_)
+    if (sensors_) {
         sensors_->stop();
+        sensors_->setMeasurementStore({});
+    }
+    storage_.reset(); // writes what it still holds, disconnects, saves the host list
     if (program_)
         program_->rememberCurrentFile();
     if (engine_) {

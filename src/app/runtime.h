@@ -16,6 +16,7 @@
 #include "engine/sensor_list_readings.h"
 #include "engine/relay_condition_logic.h"
 #include "expr/expression_parser.h"
+#include "storage/measurement_storage.h"
 
 #include <memory>
 
@@ -50,6 +51,10 @@ public:
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
     SensorStation& sensors() { return *sensors_; }
+    MeasurementStorage& storage() { return *storage_; }
+    // What the program does once it is up (window shown or headless run begun):
+    // the start-up database connect when it is set.
+    void started();
     ProgramBinding& program() { return *program_; }
     BoardServices& boardServices() { return *boardServices_; }
     expr::TExpressionParser& parser() { return parser_; }
@@ -70,6 +75,7 @@ private:
     RelayConditionLogic* conditions_ = nullptr;
     std::unique_ptr<SensorListReadings> readings_;
     std::unique_ptr<BoardServices> boardServices_;
+    std::unique_ptr<MeasurementStorage> storage_; // outlives the sensors, which hand it readings
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;
