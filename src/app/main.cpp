@@ -133,6 +133,7 @@ int main(int argc, char** argv)
         runner->watchStorage(runtime.storage());
     } else {
         window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
+        window->setErrorLogPath(runtime.paths().errorLog());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
             tray->setToolTip(window->windowTitle());

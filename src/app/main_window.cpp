@@ -10,9 +10,13 @@
 #include "app/sensor_station.h"
 #include "app/sensor_widget.h"
 #include "engine/automation_engine.h"
+#include "notify/error_log.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -133,6 +137,9 @@ void MainWindow::buildMenus()
     program->addAction(acStop_);
     program->addAction(acpause_);
     program->addSeparator();
+    QMenu* logs = program->addMenu(QStringLiteral("Open Log.."));
+    logs->addAction(QStringLiteral("Errors"), this, &MainWindow::Errors1Click)->setObjectName(QStringLiteral("Errors1"));
+    program->addSeparator();
     program->addAction(QStringLiteral("Exit"), this, &QWidget::close);
     QMenu* relays = menuBar()->addMenu(QStringLiteral("Relays"));
     relaysMenu_ = relays;
@@ -141,6 +148,22 @@ void MainWindow::buildMenus()
     relays->addAction(allOn_);
     relays->addAction(allOff_);
     settingsMenu_ = menuBar()->addMenu(QStringLiteral("Settings"));
+}
+
+void MainWindow::Errors1Click()
+{
+    if (errorLogPath_.isEmpty() || !QFileInfo::exists(errorLogPath_)) {
+        const QString text = log_entries::logMissingMessage();
+        if (showError)
+            showError(text);
+        else
+            QMessageBox::critical(this, windowTitle(), text);
+        return;
+    }
+    if (openWithDefaultProgram)
+        openWithDefaultProgram(errorLogPath_);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(errorLogPath_));
 }
 
 void MainWindow::buildStatusBar()

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 
 class QAction;
@@ -47,6 +48,13 @@ public:
 
     static QString stopQuestion();
 
+    // "Open Log.." → "Errors": the error log with the system's default program,
+    // or "Error log doesn''t exists!". Tests replace the two hooks.
+    void setErrorLogPath(const QString& path) { errorLogPath_ = path; }
+    void Errors1Click();
+    std::function<void(const QString& path)> openWithDefaultProgram;
+    std::function<void(const QString& text)> showError;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -85,6 +93,7 @@ private:
     std::map<QString, class SensorWidget*> sensorWidgets_;
     QWidget* sensorObjects_ = nullptr;
     std::function<bool(const QString&)> confirm_;
+    QString errorLogPath_;
 };
 
 } // namespace ha

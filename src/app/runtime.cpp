@@ -10,24 +10,11 @@
 #include "platform/onewire_sim_demo.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDateTime>
 
 namespace ha {
 
 namespace {
-
-// The whole error log, rewritten after every entry.
-void writeErrorLog(const QString& path, const QStringList& lines)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString& line : lines) {
-        file.write(line.toUtf8());
-        file.write("\r\n");
-    }
-    file.commit();
-}
 
 // The demo boards as the user would have defined them, so that the devices
 // manager shows them defined; written only when there is no registry yet.
@@ -46,18 +33,70 @@ void writeDemoRegistry(const QString& path)
 } // namespace
 
 Runtime::Runtime(const RuntimeOptions& options)
-    : paths_(options.root), settingsStore_(paths_.settingsIni(), paths_.root())
+    : options_(options), paths_(options.root), settingsStore_(paths_.settingsIni(), paths_.root()),
+      errorLog_(paths_.errorLog())
+{
+    // The order of the start, as far as it needs no window.
+    openErrorLog();
+    createDataFolders();
+    readSettings();
+    chooseHardware();
+    createEngine();
+    createMail();
+    createSensorSide();
+    createStorage();
+    openDeviceRegistry();
+    openProgramFile();
+}
+
+void Runtime::note(const QString& text)
+{
+    startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+}
+
+void Runtime::log(const QString& text)
+{
+    if (engine_) {
+        engine_->logError(text);
+        return;
+    }
+    QString error;
+    if (!errorLog_.appendEntry(QDateTime::currentDateTime(), text, &error))
+        note(error);
+}
+
+void Runtime::openErrorLog()
 {
     QString error;
-    if (!paths_.ensureFolders(&error))
-        startupNote_ = error;
+    if (!paths_.createLogFolder(&error)) {
+        note(error);
+        return;
+    }
+    const ErrorLog::Opened opened = errorLog_.openAtStartup(QDate::currentDate());
+    if (!opened.error.isEmpty())
+        note(opened.error);
+}
+
+void Runtime::createDataFolders()
+{
+    QString error;
+    if (!paths_.createStartFolders(&error))
+        note(error);
+}
+
+void Runtime::readSettings()
+{
     SettingsStore::Loaded loaded = settingsStore_.load();
     settings_ = std::make_unique<SettingsModel>(loaded.settings);
-    settingsProblems_ = loaded.problems;
+    for (const QString& problem : std::as_const(loaded.problems))
+        log(problem);
     if (!loaded.error.isEmpty())
-        settingsProblems_ << QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')');
+        log(QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')'));
+}
 
-    HardwareChoice choice = options.hardware;
+void Runtime::chooseHardware()
+{
+    HardwareChoice choice = options_.hardware;
     if (choice == HardwareChoice::Auto) {
         auto real = std::make_unique<d2xx::LibftdiD2xx>();
         std::uint32_t count = 0;
@@ -66,7 +105,7 @@ Runtime::Runtime(const RuntimeOptions& options)
             choice = HardwareChoice::Real;
         } else {
             choice = HardwareChoice::Simulated;
-            startupNote_ = QStringLiteral("No FTDI device attached: running on simulated relay boards");
+            note(QStringLiteral("No FTDI device attached: running on simulated relay boards"));
         }
     } else if (choice == HardwareChoice::Real) {
         d2xx_ = std::make_unique<d2xx::LibftdiD2xx>();
@@ -76,18 +115,37 @@ Runtime::Runtime(const RuntimeOptions& options)
         simulated_ = sim.get();
         d2xx_ = std::move(sim);
     }
+}
 
+void Runtime::createEngine()
+{
     driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
     session_ = std::make_unique<BoardSession>(*driver_);
     engine_ = std::make_unique<AutomationEngine>(*driver_, *session_, clock_);
-    engine_->settings().mode = options.mode;
-    engine_->settings().autoStart = options.autoStart;
+    engine_->settings().mode = options_.mode;
+    engine_->settings().autoStart = options_.autoStart;
     if (simulated_)
         engine_->setDeviceDefinitions(demoDefinitions());
-    const QString logPath = paths_.errorLog();
-    engine_->setErrorLogWriter([logPath](const QStringList& lines) { writeErrorLog(logPath, lines); });
-    for (const QString& problem : std::as_const(settingsProblems_))
-        engine_->logError(problem);
+    engine_->setErrorLogAppender([this](const QString& line) {
+        QString error;
+        if (!errorLog_.append(line, &error))
+            qWarning("%s", qPrintable(error));
+    });
+    driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
+}
+
+void Runtime::createMail()
+{
+    mail_ = std::make_unique<MailService>([this] { return settings_->current().mail; },
+                                          [this](const QString& text) { engine_->logError(text); });
+    MailService* mail = mail_.get();
+    engine_->boardControl().setMailNotifier(
+        {[mail] { return mail->isActive(); },
+         [mail](const QString& subject, const QString& body) { mail->SendMailWarning(subject, body); }});
+}
+
+void Runtime::createSensorSide()
+{
     // The 1-Wire net: the demo's drifting sensors with simulated boards; no
     // adapter back-end exists for real hardware yet, which the error panel says.
     auto sensorClock = std::make_shared<SystemSensorClock>();
@@ -97,8 +155,6 @@ Runtime::Runtime(const RuntimeOptions& options)
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     if (simulated_)
         sensors_->setStoredSensorLayout(demoSensorNames());
-    storage_ = makeMeasurementStorage(paths_, *settings_, *engine_);
-    bindMeasurementStorage(*storage_, *sensors_, *settings_);
     engine_->setSensorSide(sensors_.get());
 
     // Conditions read the sensor list once the first reading round is done.
@@ -108,7 +164,19 @@ Runtime::Runtime(const RuntimeOptions& options)
     auto logic = std::make_unique<RelayConditionLogic>(parser_, readings_.get());
     conditions_ = logic.get();
     engine_->setConditionLogic(std::move(logic));
+}
 
+void Runtime::createStorage()
+{
+    storage_ = makeMeasurementStorage(paths_, *settings_, *engine_);
+    MailService* mail = mail_.get();
+    storage_->setMail({[mail] { return mail->isActive(); },
+                       [mail](const QString& subject, const QString& body) { mail->SendMailWarning(subject, body); }});
+    bindMeasurementStorage(*storage_, *sensors_, *settings_);
+}
+
+void Runtime::openDeviceRegistry()
+{
     if (simulated_) {
         writeDemoRegistry(paths_.devicesIni());
         // Until relay names come from a layout, the demo names its relays as
@@ -126,11 +194,14 @@ Runtime::Runtime(const RuntimeOptions& options)
     boardServices_ = std::make_unique<BoardServices>(
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
-        startupNote_ += (startupNote_.isEmpty() ? QString() : QStringLiteral("\n")) + boardServices_->note();
+        note(boardServices_->note());
+}
+
+void Runtime::openProgramFile()
+{
     program_ = std::make_unique<ProgramBinding>(*engine_, paths_.data(), paths_.settingsIni());
     program_->setClearExpressions([this] { parser_.ClearExpressions(); });
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
-    driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
 }
 
 void Runtime::started()
@@ -154,6 +225,7 @@ Runtime::~Runtime()
         engine_->setConditionLogic(nullptr);
     }
     boardServices_.reset();
+    mail_.reset(); // ends mails still under way before the engine goes
 }
 
 } // namespace ha

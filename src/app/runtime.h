@@ -16,6 +16,8 @@
 #include "engine/sensor_list_readings.h"
 #include "engine/relay_condition_logic.h"
 #include "expr/expression_parser.h"
+#include "notify/error_log.h"
+#include "notify/mail_service.h"
 #include "storage/measurement_storage.h"
 
 #include <memory>
@@ -47,6 +49,8 @@ public:
     // The live settings (read from settings.ini at start) and the file itself.
     SettingsModel& settings() { return *settings_; }
     SettingsStore& settingsStore() { return settingsStore_; }
+    ErrorLog& errorLog() { return errorLog_; }
+    MailService& mail() { return *mail_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
@@ -61,10 +65,27 @@ public:
     RelayConditionLogic& conditions() { return *conditions_; }
 
 private:
+    // The steps of the start, in their order.
+    void openErrorLog();
+    void createDataFolders();
+    void readSettings();
+    void chooseHardware();
+    void createEngine();
+    void createMail();
+    void createSensorSide();
+    void createStorage();
+    void openDeviceRegistry();
+    void openProgramFile();
+
+    void note(const QString& text);  // a start-up note for the console
+    void log(const QString& text);   // an error-log entry, also before the engine exists
+
+    RuntimeOptions options_;
     AppPaths paths_;
     SettingsStore settingsStore_;
+    ErrorLog errorLog_;
     std::unique_ptr<SettingsModel> settings_;
-    QStringList settingsProblems_; // logged once the engine's log exists
+    std::unique_ptr<MailService> mail_;
     std::unique_ptr<d2xx::D2xx> d2xx_;
     d2xx::SimulatedD2xx* simulated_ = nullptr;
     std::unique_ptr<RelayOutputDriver> driver_;

@@ -121,6 +121,19 @@ void SensorStation::appendErrorLog(const QString& line)
     engine_.appendLogLine(line);
 }
 
+bool SensorStation::mailNotificationActive()
+{
+    const MailNotifier& mail = engine_.boardControl().mailNotifier();
+    return mail.isActive && mail.SendMailWarning && mail.isActive();
+}
+
+void SensorStation::sendMailWarning(const QString& subject, const QString& body)
+{
+    const MailNotifier& mail = engine_.boardControl().mailNotifier();
+    if (mail.SendMailWarning)
+        mail.SendMailWarning(subject, body);
+}
+
 bool SensorStation::hasSensorComponent(const QString& id)
 {
     return components_.count(id) != 0;

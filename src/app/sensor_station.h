@@ -54,6 +54,8 @@ public:
     void setJsonResponse(const QString& json) override;
     void setErrorServerResponse(const QString& text) override;
     void appendErrorLog(const QString& line) override;
+    bool mailNotificationActive() override;
+    void sendMailWarning(const QString& subject, const QString& body) override;
     bool hasSensorComponent(const QString& id) override;
     QString sensorComponentName(const QString& id) override;
     void setSensorComponentCaption(const QString& id, const QString& caption) override;

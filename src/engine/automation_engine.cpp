@@ -173,8 +173,8 @@ void AutomationEngine::logError(const QString& text)
 void AutomationEngine::appendLogLine(const QString& line)
 {
     errorList_ << line;
-    if (logWriter_)
-        logWriter_(errorList_);
+    if (logAppender_)
+        logAppender_(line);
     emit errorLogged(line);
 }
 

@@ -64,8 +64,8 @@ public:
     // Loads every condition of the current program into the table (and the
     // relays' functions and timer texts); called at the end of CreateRelays.
     void setConditionLoader(std::function<void(AutomationEngine&)> loader) { loader_ = std::move(loader); }
-    // Appends a line to the error log file; the engine also keeps ErrorList.
-    void setErrorLogWriter(std::function<void(const QStringList&)> writer) { logWriter_ = std::move(writer); }
+    // Appends one line to the error log file; the engine also keeps the run's lines in ErrorList.
+    void setErrorLogAppender(std::function<void(const QString& line)> appender) { logAppender_ = std::move(appender); }
     // Period of the tick source (100 ms; tests may start none and call onTick).
     void setTickPeriod(std::chrono::milliseconds period) { tickPeriod_ = period; }
     void setStartTickSource(bool start) { startTickSource_ = start; }
@@ -143,7 +143,7 @@ public:
     bool relayHintVisible() const { return relayHint_; } // "relaylabela"
     QString relayHintText() const;
 
-    // Logs "date time" + text and saves the log.
+    // Logs "date time" + text: one line appended to the log.
     void logError(const QString& text);
     // Logs a line that already carries its date and time.
     void appendLogLine(const QString& line);
@@ -192,7 +192,7 @@ private:
     std::unique_ptr<ConditionLogic> logic_;
     SensorSide* sensors_ = nullptr;
     std::function<void(AutomationEngine&)> loader_;
-    std::function<void(const QStringList&)> logWriter_;
+    std::function<void(const QString&)> logAppender_;
     std::chrono::milliseconds tickPeriod_{100};
     bool startTickSource_ = true;
 

@@ -21,7 +21,7 @@ namespace ha {
 class AutomationEngine;
 struct OpenResult;
 
-// Mails a hardware notification; the mail issue provides the real one.
+// Mails a hardware notification (notify/mail_service.h sends it on a worker thread).
 struct MailNotifier {
     std::function<bool()> isActive;                                          // "Activate"
     std::function<void(const QString& subject, const QString& body)> SendMailWarning;
@@ -33,6 +33,7 @@ public:
     explicit BoardControl(AutomationEngine& engine);
 
     void setMailNotifier(MailNotifier notifier) { mail_ = std::move(notifier); }
+    const MailNotifier& mailNotifier() const { return mail_; }
     // Sends when a notifier is set and active; the subject gets the date and time.
     void mailHardware(const QString& subjectSuffix, const QString& body);
 

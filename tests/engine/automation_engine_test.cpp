@@ -80,7 +80,7 @@ protected:
         engine.setStartTickSource(false);
         engine.setDeviceDefinitions(lookupOf({{"HA1", relayBoard("HA1", 1, 8, "cmNormal")},
                                               {"HA2", relayBoard("HA2", 9, 12, "cmFirstFour")}}));
-        engine.setErrorLogWriter([this](const QStringList& lines) { logFile = lines; });
+        engine.setErrorLogAppender([this](const QString& line) { logFile << line; });
     }
 
     void tick(std::uint32_t counter = 1) { engine.onTick(engine.currentTickSourceId(), counter); }

@@ -99,7 +99,7 @@ struct ConditionRig {
                 return eightRelayBoard(serial, 9);
             return std::nullopt;
         });
-        engine.setErrorLogWriter([this](const QStringList& lines) { logFile = lines; });
+        engine.setErrorLogAppender([this](const QString& line) { logFile << line; });
         // What loading the program gives each relay with a condition.
         engine.setConditionLoader([](AutomationEngine& e) {
             for (int n = 1; n <= kMaxRelays; ++n) {
