@@ -1,8 +1,7 @@
 #pragma once
 
-// The simulated installation used with --demo and when no hardware is
-// attached: an eight-relay board (relays 1-8) and a four-relay board on the
-// low pins (relays 9-12).
+// The simulated installation of --demo: an eight-relay board (relays 1-8)
+// and a four-relay board on the low pins (relays 9-12).
 
 #include "boards/board_session.h"
 #include "platform/d2xx_sim.h"

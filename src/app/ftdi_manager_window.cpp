@@ -172,6 +172,9 @@ void FtdiManagerWindow::refreshButtons()
     const int row = selectedRow();
     define_->setEnabled(!detecting && model_.canDefine(row));
     delete_->setEnabled(!detecting && model_.canDelete(row));
+    const QString why = engine_.isRunning() ? QStringLiteral("Stop the program to define or delete devices") : QString();
+    define_->setToolTip(why);
+    delete_->setToolTip(why);
     detect_->setEnabled(!detecting);
     close_->setEnabled(!detecting);
     restart_->setEnabled(model_.closeAndRestartEnabled());

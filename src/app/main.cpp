@@ -46,7 +46,7 @@ void addOptions(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("demo"), QStringLiteral("Run on simulated relay boards and sensors.")},
-        {QStringLiteral("real"), QStringLiteral("Use real FTDI boards only, even when none is attached.")},
+        {QStringLiteral("real"), QStringLiteral("Real boards and sensors (the default; kept for old scripts).")},
         {QStringLiteral("headless"), QStringLiteral("Run without windows, logging state changes to stdout.")},
         {QStringLiteral("start"), QStringLiteral("Start the automation at once.")},
         {QStringLiteral("mode"), QStringLiteral("Application mode: relays, sensors or both."), QStringLiteral("mode"),
@@ -63,10 +63,9 @@ void addOptions(QCommandLineParser& parser)
 Options readOptions(const QCommandLineParser& parser)
 {
     Options o;
+    // Only --demo simulates; without it the real back-ends run, boards or not.
     if (parser.isSet(QStringLiteral("demo")))
         o.runtime.hardware = ha::HardwareChoice::Simulated;
-    else if (parser.isSet(QStringLiteral("real")))
-        o.runtime.hardware = ha::HardwareChoice::Real;
     if (parser.isSet(QStringLiteral("data-dir")))
         o.runtime.root = parser.value(QStringLiteral("data-dir"));
     const QString mode = parser.value(QStringLiteral("mode"));

@@ -187,7 +187,7 @@ void MainWindow::rebuildRelays()
         relayContainer_->layout()->addWidget(w);
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &RelayWidget::clicked, &engine_, &AutomationEngine::relayClicked);
-        connect(w, &RelayWidget::doubleClicked, &engine_, &AutomationEngine::toggleRelay);
+        connect(w, &RelayWidget::doubleClicked, &engine_, &AutomationEngine::relayDoubleClicked);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { showRelayMenu(w->number(), w->mapToGlobal(pos)); });
         relayWidgets_[n] = w;

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ha {
 
 namespace {
@@ -85,9 +87,9 @@ void RelayWidget::showState(const RelayObject& relay)
     panelColor_ = fromVcl(look.panelColor);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, panelColor_);
+    pal.setColor(QPalette::WindowText, fromVcl(look.fontColor));
     setPalette(pal);
-    const QString fontColor = fromVcl(look.fontColor).name();
-    name_->setStyleSheet(QStringLiteral("color: %1").arg(fontColor));
+    name_->setStyleSheet(QStringLiteral("color: %1").arg(fromVcl(look.nameLabelColor).name()));
     timer_->setStyleSheet(QStringLiteral("color: %1").arg(fromVcl(look.timerLabelColor).name()));
     name_->setText(relay.ftNaziv());
     timer_->setText(relay.TajmerTekst());
@@ -98,18 +100,27 @@ void RelayWidget::showState(const RelayObject& relay)
 QString RelayWidget::nameText() const { return name_->text(); }
 QString RelayWidget::timerText() const { return timer_->text(); }
 QColor RelayWidget::panelColor() const { return panelColor_; }
+QColor RelayWidget::panelFontColor() const { return palette().color(QPalette::WindowText); }
+QColor RelayWidget::nameColor() const
+{
+    name_->ensurePolished(); // the colour comes from the label's style sheet
+    return name_->palette().color(QPalette::WindowText);
+}
 
 void RelayWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const bool endsDoubleClick = std::exchange(endingDoubleClick_, false);
+    if (event->button() == Qt::LeftButton && !endsDoubleClick && rect().contains(event->position().toPoint()))
         emit clicked(number_, event->modifiers().testFlag(Qt::ControlModifier));
     QFrame::mouseReleaseEvent(event);
 }
 
 void RelayWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked(number_);
+    if (event->button() == Qt::LeftButton) {
+        endingDoubleClick_ = true;
+        emit doubleClicked(number_, event->modifiers().testFlag(Qt::ControlModifier));
+    }
     QFrame::mouseDoubleClickEvent(event);
 }
 

@@ -22,11 +22,13 @@ public:
     QString nameText() const;
     QString timerText() const;
     QColor panelColor() const;
+    QColor panelFontColor() const;
+    QColor nameColor() const;
     RelayPicture picture() const { return picture_; }
 
 signals:
     void clicked(int number, bool ctrlHeld);
-    void doubleClicked(int number);
+    void doubleClicked(int number, bool ctrlHeld);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -39,6 +41,7 @@ private:
     QLabel* picture_label_;
     RelayPicture picture_ = RelayPicture::Open;
     QColor panelColor_;
+    bool endingDoubleClick_ = false; // the release after a double-click is no click of its own
 };
 
 // The four 32x32 state pictures, drawn once.

@@ -3,7 +3,6 @@
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
 #include "app/measurement_binding.h"
-#include "boards/ft_status.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
@@ -96,24 +95,16 @@ void Runtime::readSettings()
 
 void Runtime::chooseHardware()
 {
-    HardwareChoice choice = options_.hardware;
-    if (choice == HardwareChoice::Auto) {
-        auto real = std::make_unique<d2xx::LibftdiD2xx>();
-        std::uint32_t count = 0;
-        if (GetFTDeviceCount(*real, &count) == d2xx::FT_OK && count > 0) {
-            d2xx_ = std::move(real);
-            choice = HardwareChoice::Real;
-        } else {
-            choice = HardwareChoice::Simulated;
-            note(QStringLiteral("No FTDI device attached: running on simulated relay boards"));
-        }
-    } else if (choice == HardwareChoice::Real) {
-        d2xx_ = std::make_unique<d2xx::LibftdiD2xx>();
-    }
-    if (choice == HardwareChoice::Simulated) {
+    if (options_.hardware == HardwareChoice::Simulated) {
         auto sim = std::make_unique<d2xx::SimulatedD2xx>(demoBoards());
         simulated_ = sim.get();
         d2xx_ = std::move(sim);
+    } else {
+        // Boards plugged in later are found at the next Start: nothing is
+        // simulated in their place.
+        auto real = std::make_unique<d2xx::LibftdiD2xx>();
+        libftdi_ = real.get();
+        d2xx_ = std::move(real);
     }
 }
 
@@ -132,6 +123,9 @@ void Runtime::createEngine()
             qWarning("%s", qPrintable(error));
     });
     driver_->setLogger([this](const QString& line) { engine_->logError(QStringLiteral(": ") + line); });
+    if (libftdi_)
+        libftdi_->setLogger(
+            [this](const std::string& line) { engine_->logError(QStringLiteral(": ") + QString::fromStdString(line)); });
 }
 
 void Runtime::createMail()

@@ -10,6 +10,7 @@
 #include "boards/relay_output_driver.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
+#include "platform/d2xx_libftdi.h"
 #include "platform/d2xx_sim.h"
 #include "app/sensor_station.h"
 #include "app/program_binding.h"
@@ -26,14 +27,15 @@ namespace ha {
 
 class BoardServices;
 
+// A real run never invents readings: the simulated installation runs only
+// when asked for (--demo), never as a stand-in for missing hardware.
 enum class HardwareChoice {
-    Auto,      // real boards when any FTDI chip is attached, else simulated
-    Real,
+    Real,      // FTDI boards through libftdi; no 1-Wire adapter back-end yet
     Simulated, // the demo installation
 };
 
 struct RuntimeOptions {
-    HardwareChoice hardware = HardwareChoice::Auto;
+    HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
     ApplicationMode mode = ApplicationMode::RelaysOnly;
     bool autoStart = false;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<MailService> mail_;
     std::unique_ptr<d2xx::D2xx> d2xx_;
     d2xx::SimulatedD2xx* simulated_ = nullptr;
+    d2xx::LibftdiD2xx* libftdi_ = nullptr; // the real back-end, when it runs
     std::unique_ptr<RelayOutputDriver> driver_;
     std::unique_ptr<BoardSession> session_;
     SystemClock clock_;

@@ -11,6 +11,9 @@ SensorStation::SensorStation(AutomationEngine& engine, std::shared_ptr<TmexBacke
       errorMonitor_(*this)
 {
     handler_.setAcquisition(&acquisition_);
+    watchAgain_.setSingleShot(true);
+    watchAgain_.setInterval(kWatchAgainAfterMs);
+    connect(&watchAgain_, &QTimer::timeout, &engine_, &AutomationEngine::sensorWatchRestarted);
     connect(&engine_, &AutomationEngine::runStateChanged, this, &SensorStation::syncWithEngine);
     syncWithEngine();
 }
@@ -39,16 +42,28 @@ void SensorStation::start()
 
 void SensorStation::stop()
 {
+    watchAgain_.stop();
     handler_.stopMissingSensorTimer();
     acquisition_.StopSensorThread();
 }
 
 void SensorStation::restartAfterError()
 {
-    errorMonitor_.restart(acquisition_, acquisitionSettings_, &handler_);
+    const bool stoppedWithRelays = engine_.settings().mode == ApplicationMode::Both && !engine_.isRunning();
+    if (stoppedWithRelays)
+        errorMonitor_.clear();
+    else
+        errorMonitor_.restart(acquisition_, acquisitionSettings_, &handler_);
     engine_.FSensorError = false;
     lastError_ = false; // so a restart that fails again shows the panel again
     emit errorStateChanged(false);
+    if (!stoppedWithRelays)
+        watchAgain_.start();
+}
+
+void SensorStation::sensorMessageArrived()
+{
+    engine_.sensorMessageArrived();
 }
 
 bool SensorStation::threadExists() const

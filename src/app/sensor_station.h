@@ -10,6 +10,7 @@
 #include "onewire/onewire.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -35,8 +36,12 @@ public:
     SensorAcquisitionSettings& acquisitionSettings() { return acquisitionSettings_; }
     void setMeasurementStore(MeasurementStore store) { store_ = std::move(store); }
 
-    // A click on the error panel: a new thread on the same adapter.
+    // A click on the error panel: a new thread on the same adapter; 500 ms
+    // later the engine watches it again. While the automation is stopped in
+    // mode "Both" the click only clears the panel: the next Start brings the
+    // sensors back with the boards.
     void restartAfterError();
+    static constexpr int kWatchAgainAfterMs = 500;
 
     // SensorSide (the engine's view)
     void start() override;
@@ -60,6 +65,7 @@ public:
     QString sensorComponentName(const QString& id) override;
     void setSensorComponentCaption(const QString& id, const QString& caption) override;
     void placeStoredSensorComponent(const QString& id) override;
+    void sensorMessageArrived() override;
 
     // Sensor objects placed on the installation's pictures, by identifier.
     // Until pictures exist, the stored layout is a list of names per sensor.
@@ -81,6 +87,7 @@ private:
     SensorAcquisitionSettings acquisitionSettings_;
     MeasurementStore store_;
     bool lastError_ = false;
+    QTimer watchAgain_;
     std::map<QString, QString> storedLayout_;
     std::map<QString, SensorObject> components_;
 };

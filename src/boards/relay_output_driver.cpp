@@ -14,6 +14,7 @@ void RelayOutputDriver::beginTick()
     inTick_ = true;
     image_.clear();
     asRead_.clear();
+    unreadable_.clear();
 }
 
 void RelayOutputDriver::endTick()
@@ -29,6 +30,7 @@ void RelayOutputDriver::endTick()
     inTick_ = false;
     image_.clear();
     asRead_.clear();
+    unreadable_.clear();
 }
 
 bool RelayOutputDriver::readPins(Handle handle)
@@ -38,10 +40,14 @@ bool RelayOutputDriver::readPins(Handle handle)
             Stanje = it->second;
             return true;
         }
+        if (unreadable_.count(handle))
+            return false;
     }
     std::uint8_t pins = 0;
     const FT_STATUS s = d2xx_.FT_GetBitMode(handle, &pins);
     if (s != FT_OK) {
+        if (inTick_)
+            unreadable_.insert(handle);
         // The single state byte may hold another board's pins: never write it
         // back. Say so once per board until it answers again.
         if (failedReads_.insert(handle).second && logger_)

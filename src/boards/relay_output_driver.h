@@ -4,8 +4,9 @@
 // contact mode into one bit of the board's pin byte.
 //
 // Within a tick the driver keeps a per-board image of the pins: each open
-// board is read at most once per tick, changes go to the image, and at the end
-// of the tick each board whose byte changed is written once. The image is then
+// board is read at most once per tick, failed or not (a hung board may take a
+// whole USB timeout per read), changes go to the image, and at the end of the
+// tick each board whose byte changed is written once. The image is then
 // dropped, so the board stays the truth.
 
 #include "platform/d2xx.h"
@@ -57,6 +58,7 @@ private:
     bool inTick_ = false;
     std::unordered_map<Handle, std::uint8_t> image_;  // valid only within a tick
     std::unordered_map<Handle, std::uint8_t> asRead_; // what each board held when read
+    std::unordered_set<Handle> unreadable_;           // boards whose read failed in this tick
     std::unordered_set<Handle> failedReads_;          // log a failing board once
     d2xx::FT_STATUS lastSetBitModeStatus_ = d2xx::FT_OK;
     d2xx::FT_STATUS lastWriteStatus_ = d2xx::FT_OK;

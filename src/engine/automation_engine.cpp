@@ -78,10 +78,26 @@ void AutomationEngine::resumetimerTimer()
         return;
     FSensorError = sensors_->errorFlag();
     if (FSensorError && settings_.mode == ApplicationMode::SensorsOnly) {
-        // Without relays a dead 1-Wire net ends the running state.
+        // Without relays a dead 1-Wire net ends the running state. No tick
+        // and no reading arms the restarter any more: arm it here.
+        setRestarterEnabled(true);
         setRunning(false);
         emit runStateChanged();
     }
+}
+
+void AutomationEngine::sensorWatchRestarted()
+{
+    // With relays the watch runs for as long as the automation does.
+    if (settings_.mode != ApplicationMode::SensorsOnly || running_)
+        return;
+    setRunning(true);
+    emit runStateChanged();
+}
+
+void AutomationEngine::sensorMessageArrived()
+{
+    setRestarterEnabled(FSensorError || FBoardError);
 }
 
 AutomationEngine::~AutomationEngine()
@@ -252,6 +268,10 @@ void AutomationEngine::acStartExecute()
     if (FBrojUredjaja == 0) {
         setBoardStatus(QStringLiteral("Not detected FTDI devices..."), colors::black);
         web_.setErrorServerResponse(QStringLiteral("Not detected FTDI devices..."));
+        // No board to open is no failed start: only a board that fails to
+        // open abandons it. The sensors still run.
+        if (settings_.mode == ApplicationMode::Both)
+            startSensors();
         emit runStateChanged();
         return;
     }
@@ -443,8 +463,11 @@ void AutomationEngine::onTick(std::uint32_t sourceId, std::uint32_t counter)
     tickRequest_ = web_.selectRelay();
 
     // 4. Conditions.
-    if (includeConditions_)
+    if (includeConditions_) {
+        ++ticksHandled_;
         runConditions();
+        closeQuietErrors();
+    }
 
     // 5. A request for a relay whose board is not running.
     if (!tickRequest_.isEmpty()) {
@@ -486,7 +509,7 @@ void AutomationEngine::runConditions()
         // 4.3 The relay pass.
         relayPass();
     } catch (const std::exception& e) {
-        reportRelayError(QString::fromUtf8(e.what()));
+        reportRelayError(0, QString::fromUtf8(e.what()));
     }
 }
 
@@ -512,32 +535,51 @@ void AutomationEngine::relayPass()
                     logic_->ReadTimerPulseStatuses(*this, *r, n);
                 logic_->ProveriUslove(*this, *r, n, boards_.handle(static_cast<int>(d)));
             } catch (const std::exception& e) {
-                reportRelayError(QString::fromUtf8(e.what()));
+                reportRelayError(number, QString::fromUtf8(e.what()));
             }
         }
     }
 }
 
-void AutomationEngine::reportRelayError(const QString& message)
+void AutomationEngine::reportRelayError(int relayNumber, const QString& message)
 {
     setPanel(3, message);
-    // The same failure ten times a second would flood the log: count repeats.
-    if (message == lastRelayError_) {
-        ++repeatedRelayErrors_;
+    // A failure repeats ten times a second: log it once, count the rest.
+    auto [it, first] = relayErrors_.try_emplace({relayNumber, message});
+    it->second.lastTick = ticksHandled_;
+    if (!first) {
+        ++it->second.repeats;
         return;
     }
-    flushRepeatedErrors();
-    lastRelayError_ = message;
     logError(QStringLiteral(": Software (relay conditions) error(") + message + QLatin1Char(')'));
+}
+
+void AutomationEngine::logRepeats(const QString& message, int repeats)
+{
+    if (repeats > 0)
+        logError(QStringLiteral(": Software (relay conditions) error(") + message + QStringLiteral(") repeated ")
+                 + QString::number(repeats) + QStringLiteral(" times"));
+}
+
+void AutomationEngine::closeQuietErrors()
+{
+    // A step that runs once a second may fail only then: a failure counts as
+    // over when a whole counter cycle of ten ticks passed without it.
+    for (auto it = relayErrors_.begin(); it != relayErrors_.end();) {
+        if (ticksHandled_ - it->second.lastTick <= 10) {
+            ++it;
+            continue;
+        }
+        logRepeats(it->first.second, it->second.repeats);
+        it = relayErrors_.erase(it);
+    }
 }
 
 void AutomationEngine::flushRepeatedErrors()
 {
-    if (repeatedRelayErrors_ > 0)
-        logError(QStringLiteral(": Software (relay conditions) error(") + lastRelayError_
-                 + QStringLiteral(") repeated ") + QString::number(repeatedRelayErrors_) + QStringLiteral(" times"));
-    repeatedRelayErrors_ = 0;
-    lastRelayError_.clear();
+    for (const auto& [key, error] : relayErrors_)
+        logRepeats(key.second, error.repeats);
+    relayErrors_.clear();
 }
 
 void AutomationEngine::setRelayStatus(RelayObject& r, bool on)
@@ -603,11 +645,21 @@ bool AutomationEngine::toggleRelay(int number)
     return true;
 }
 
+bool AutomationEngine::clickToggles(bool ctrlHeld) const
+{
+    return (ctrlHeld && settings_.click == ClickSetting::OnOffWithCtrl)
+        || (!ctrlHeld && settings_.click == ClickSetting::DragWithCtrl);
+}
+
 void AutomationEngine::relayClicked(int number, bool ctrlHeld)
 {
-    const bool toggles = (ctrlHeld && settings_.click == ClickSetting::OnOffWithCtrl)
-        || (!ctrlHeld && settings_.click == ClickSetting::DragWithCtrl);
-    if (toggles)
+    if (clickToggles(ctrlHeld))
+        toggleRelay(number);
+}
+
+void AutomationEngine::relayDoubleClicked(int number, bool ctrlHeld)
+{
+    if (!clickToggles(ctrlHeld))
         toggleRelay(number);
 }
 

@@ -23,22 +23,26 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 
 namespace ha {
 
 enum class ApplicationMode { SensorsOnly, RelaysOnly, Both };
 
+// "On CTRL key pressed..", stored as ClickMode 0 or 1.
 enum class ClickSetting {
-    OnOffWithCtrl,     // "ON-OFF relays(on click)": Ctrl+click toggles
-    DragWithCtrl,      // "Drag relays(On-OFF on click with no CTRL key)": plain click toggles
+    OnOffWithCtrl = 0, // "ON-OFF relays(on click)": Ctrl+click toggles
+    DragWithCtrl = 1,  // "Drag relays(On-OFF on click with no CTRL key)": plain click toggles
 };
 
 struct EngineSettings {
     ApplicationMode mode = ApplicationMode::RelaysOnly;
     int sensorIntervalSeconds = 5; // seInterval, 1..86400
     bool autoStart = false;        // "Start communication with hardware automatically"
-    ClickSetting click = ClickSetting::DragWithCtrl;
+    // A plain click never switches a load unless the user chose so.
+    ClickSetting click = ClickSetting::OnOffWithCtrl;
 };
 
 // Text and colour of the board status label (lbreleji).
@@ -79,6 +83,11 @@ public:
     void toggleIncludeConditions(); // the menu item itself: no panel text
     bool isRunning() const { return running_; }   // resumetimer enabled
     void resumetimerTimer();                      // every 500 ms while running: watch the sensor thread
+    // The 1-Wire net was restarted from its error panel: the watch runs again
+    // ("Sensors only", where the error had ended the running state).
+    void sensorWatchRestarted();
+    // First step of every sensor message: the restarter runs while a hardware failure is known.
+    void sensorMessageArrived();
     bool includeConditions() const { return includeConditions_; }
     bool acStartEnabled() const { return !running_; }
     bool acStopEnabled() const { return running_; }
@@ -92,6 +101,10 @@ public:
     // Hand switching
     bool toggleRelay(int relayNumber);        // click, double-click, "ON-OFF"
     void relayClicked(int relayNumber, bool ctrlHeld);
+    // A double-click is one gesture, one toggle: when its first click already
+    // toggled (by the click setting), the double-click itself does nothing.
+    void relayDoubleClicked(int relayNumber, bool ctrlHeld);
+    bool clickToggles(bool ctrlHeld) const;
     void SverelejiON1Click();                 // "All relays ON"
     void SvirelejiOFF1Click();                // "All relays OFF"
     bool mnresetClick(int relayNumber);       // "Reset Delay Timer"
@@ -179,8 +192,10 @@ private:
     void runConditions();
     void relayPass();
     void statusPassAndSnapshot();
-    void reportRelayError(const QString& message);
-    void flushRepeatedErrors();
+    void reportRelayError(int relayNumber, const QString& message);
+    void closeQuietErrors();     // failures that stopped: their repeat count goes to the log
+    void flushRepeatedErrors();  // every failure's repeat count (Stop)
+    void logRepeats(const QString& message, int repeats);
     void setRelayStatus(RelayObject& relay, bool on);
     void toggleHand(RelayObject& relay);
     int relayNumberOfCell(int row) const; // cell 1 as a relay number, 0 when none
@@ -216,8 +231,15 @@ private:
     std::array<QString, 4> panels_;
     BoardStatusLabel boardStatus_;
     QStringList errorList_;
-    QString lastRelayError_;
-    int repeatedRelayErrors_ = 0;
+    // Failures of the relay pass by relay number (0: outside any relay) and
+    // message. The first is logged; repeats are counted and their number is
+    // logged once the failure has stayed away for a whole counter cycle, or at Stop.
+    struct RepeatedError {
+        int repeats = 0;
+        std::uint64_t lastTick = 0;
+    };
+    std::map<std::pair<int, QString>, RepeatedError> relayErrors_;
+    std::uint64_t ticksHandled_ = 0;
     QTimer webClickTimer_;
     QTimer resumeTimer_;
     BoardControl boardControl_{*this};

@@ -64,6 +64,10 @@ void BoardControl::release()
 bool BoardControl::DetektujPloce()
 {
     AutomationEngine& e = engine_;
+    // The device list must not change under running boards. Refuse before
+    // touching anything: a running program keeps its sensors.
+    if (e.isRunning() || e.boards_.anyOpen())
+        return false;
     BusyGuard guard(*this);
     // The sensor thread is replaced when sensors start again.
     if (e.settings_.mode != ApplicationMode::RelaysOnly && e.sensors_ && e.sensors_->threadExists())

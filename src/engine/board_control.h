@@ -38,7 +38,8 @@ public:
     void mailHardware(const QString& subjectSuffix, const QString& body);
 
     // DetektujPloce with everything the caller of the bare detection does.
-    // False when refused: boards are open, or other board work is under way.
+    // False when refused, before anything is touched: the automation runs or
+    // boards are open.
     bool DetektujPloce();
     const DetectionReport& lastDetection() const { return last_; }
     bool errorLabelVisible() const { return errorLabel_; } // "errorlabel"

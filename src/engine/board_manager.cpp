@@ -63,16 +63,18 @@ const std::vector<ManagerRow>& BoardManagerModel::rows() const
     return engine_.boards().rows();
 }
 
+// Both end in a detection, which needs the boards closed: while the
+// automation runs they wait for a Stop ("Detect" asks for one).
 bool BoardManagerModel::canDefine(int row) const
 {
     const auto& r = rows();
-    return row >= 0 && row < static_cast<int>(r.size()) && r[row].definable;
+    return !engine_.isRunning() && row >= 0 && row < static_cast<int>(r.size()) && r[row].definable;
 }
 
 bool BoardManagerModel::canDelete(int row) const
 {
     const auto& r = rows();
-    return row >= 0 && row < static_cast<int>(r.size()) && r[row].hasSection;
+    return !engine_.isRunning() && row >= 0 && row < static_cast<int>(r.size()) && r[row].hasSection;
 }
 
 QString BoardManagerModel::deleteQuestionFor(int row) const

@@ -45,7 +45,8 @@ enum class RelayPanelMode {
 struct RelayLook {
     RelayPicture picture = RelayPicture::Open;
     std::uint32_t panelColor = colors::navy;
-    std::uint32_t fontColor = colors::white;
+    std::uint32_t fontColor = colors::white;       // the panel's own font
+    std::uint32_t nameLabelColor = colors::white;  // the name label has its own font: always white
     std::uint32_t timerLabelColor = colors::white;
 };
 

@@ -36,6 +36,8 @@ public:
     // resets its pass count. The caller re-enables its error check 500 ms later.
     TSensorThread& restart(SensorAcquisition& acquisition, const SensorAcquisitionSettings& settings,
                            QObject* receiver);
+    // The panel goes without a new thread (the automation is stopped).
+    void clear() { error_ = false; }
 
 private:
     void report();

@@ -42,6 +42,10 @@ public:
     virtual bool mailNotificationActive() { return false; }
     virtual void sendMailWarning(const QString& subject, const QString& body) {}
 
+    // Called first for every sensor message of the current thread, before
+    // anything else decides (the restarter follows the hardware flags).
+    virtual void sensorMessageArrived() {}
+
     virtual QDateTime now() { return QDateTime::currentDateTime(); }
     // The locale's short date and long time, as the log and mails write them.
     virtual QString dateTimeText(const QDateTime& when);

@@ -101,8 +101,10 @@ void SensorReadingHandler::updateComponent(SensorListRow& row, const SensorReadi
     QString caption = row.valueText;
     if (!reading.isThermometer)
         caption = QStringLiteral("N/A");
-    else if (reading.failed || reading.powerOn)
+    else if ((reading.failed || reading.powerOn) && reading.degrees == dgCelsius)
         caption = QStringLiteral("ERROR");
+    // In Fahrenheit the failed reading (-148) and the power-on value (185)
+    // show as read; the flags still keep them from the database and the thermostats.
     host_.setSensorComponentCaption(row.id, caption);
     row.name = host_.sensorComponentName(row.id);
 }
@@ -110,6 +112,7 @@ void SensorReadingHandler::updateComponent(SensorListRow& row, const SensorReadi
 ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
 {
     ReadingOutcome outcome;
+    host_.sensorMessageArrived();
     if (!includeConditions_)
         return outcome;  // readings are ignored while conditions are switched off
 

@@ -9,9 +9,10 @@ void copyToListBuffer(const char* text, std::size_t length, void* buffer, std::s
 {
     if (!buffer || bufferSize == 0)
         return;
-    const std::size_t n = std::min(length, bufferSize - 1);
+    const std::size_t n = std::min(length, bufferSize);
     std::memcpy(buffer, text, n);
-    static_cast<char*>(buffer)[n] = '\0';
+    if (n < bufferSize)
+        static_cast<char*>(buffer)[n] = '\0';
 }
 
 } // namespace ha::d2xx

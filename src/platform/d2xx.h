@@ -68,8 +68,10 @@ public:
     virtual FT_STATUS FT_Close(FT_HANDLE handle) = 0;
 };
 
-// Copies text into a fixed buffer as the driver does: zero-terminated,
-// truncated to the buffer.
+// Copies text into a fixed buffer as the driver does: truncated to the
+// buffer, zero-terminated when it is shorter. A text that fills the buffer has
+// no terminator (a 16-character serial in the 16-byte buffer): readers stop
+// at the buffer's size.
 void copyToListBuffer(const char* text, std::size_t length, void* buffer, std::size_t bufferSize);
 
 } // namespace ha::d2xx

@@ -28,9 +28,54 @@ FT_STATUS statusFromLibftdi(int rc)
     return FT_IO_ERROR;
 }
 
+constexpr int kOpenFailed = -4;  // libusb_open() failed
+constexpr int kClaimFailed = -5; // unable to claim the device
+
 } // namespace
 
+FT_STATUS openStatusFromLibftdi(int rc)
+{
+    if (rc >= 0)
+        return FT_OK;
+    if (rc == kOpenFailed || rc == kClaimFailed)
+        return FT_DEVICE_NOT_OPENED;
+    return FT_IO_ERROR;
+}
+
+std::string libftdiFailureText(const std::string& what, int rc, const char* libftdiError)
+{
+    std::string text = what + ": " + (libftdiError && *libftdiError ? libftdiError : "unknown error")
+        + " (libftdi " + std::to_string(rc) + ")";
+    if (rc == kOpenFailed)
+        text += ". The user may lack access to the USB device: install the udev rule for FTDI chips "
+                "(vendor 0403, product 6001) described in the README, then plug the board in again";
+    else if (rc == kClaimFailed)
+        text += ". Another program or driver holds the device: close that program, or check the udev rule "
+                "described in the README";
+    return text;
+}
+
 LibftdiD2xx::LibftdiD2xx(int usbTimeoutMs) : timeoutMs_(usbTimeoutMs) {}
+
+void LibftdiD2xx::setLogger(Logger logger)
+{
+    std::lock_guard lock(mutex_);
+    logger_ = std::move(logger);
+}
+
+void LibftdiD2xx::log(const std::string& line)
+{
+    if (logger_)
+        logger_(line);
+}
+
+void LibftdiD2xx::logListFailure(const std::string& line)
+{
+    if (line == lastListFailure_)
+        return;
+    lastListFailure_ = line;
+    log(line);
+}
 
 LibftdiD2xx::~LibftdiD2xx()
 {
@@ -82,17 +127,24 @@ FT_STATUS LibftdiD2xx::FT_ListDevices(void* arg1, void* arg2, std::uint32_t flag
     auto* dev = static_cast<libusb_device*>(deviceOrder_[index]);
     char text[128] = {};
     int rc = -1;
+    const auto listFailure = [&](const char* what) {
+        // Reading the strings opens the device: the same permission problem as opening it.
+        logListFailure(libftdiFailureText(std::string("Reading the ") + what + " of FTDI device "
+                                              + std::to_string(index),
+                                          rc, ftdi_get_error_string(listContext_)));
+        return FT_DEVICE_NOT_OPENED;
+    };
     if ((flags & FT_OPEN_BY_SERIAL_NUMBER) != 0) {
         rc = ftdi_usb_get_strings(listContext_, dev, nullptr, 0, nullptr, 0, text, sizeof text);
         if (rc < 0)
-            return FT_DEVICE_NOT_OPENED;
+            return listFailure("serial number");
         copyToListBuffer(text, std::strlen(text), arg2, kSerialBufferSize);
         return FT_OK;
     }
     if ((flags & FT_OPEN_BY_DESCRIPTION) != 0) {
         rc = ftdi_usb_get_strings(listContext_, dev, nullptr, 0, text, sizeof text, nullptr, 0);
         if (rc < 0)
-            return FT_DEVICE_NOT_OPENED;
+            return listFailure("description");
         copyToListBuffer(text, std::strlen(text), arg2, kDescriptionBufferSize);
         return FT_OK;
     }
@@ -119,8 +171,9 @@ FT_STATUS LibftdiD2xx::FT_OpenEx(const char* arg, std::uint32_t flags, FT_HANDLE
             return FT_INSUFFICIENT_RESOURCES;
         const int rc = ftdi_usb_open_dev(ctx, dev);
         if (rc < 0) {
+            log(libftdiFailureText(std::string("Opening FTDI device ") + arg, rc, ftdi_get_error_string(ctx)));
             ftdi_free(ctx);
-            return statusFromLibftdi(rc);
+            return openStatusFromLibftdi(rc);
         }
         const FT_HANDLE h = nextHandle_++;
         open_[h] = ctx;

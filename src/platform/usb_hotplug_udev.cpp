@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <libudev.h>
+#include <sys/socket.h>
 
 namespace ha {
 
@@ -29,11 +30,9 @@ QMap<QString, QString> propertiesOf(udev_device* device)
         const char* value = udev_list_entry_get_value(e);
         props.insert(QString::fromUtf8(udev_list_entry_get_name(e)), value ? QString::fromUtf8(value) : QString());
     }
-    // Arrivals seen before udev's rules ran may lack ID_SERIAL_SHORT; sysfs has it.
-    if (!props.contains(QStringLiteral("ID_SERIAL_SHORT"))) {
-        if (const char* serial = udev_device_get_sysattr_value(device, "serial"))
-            props.insert(QStringLiteral("ID_SERIAL_SHORT"), QString::fromUtf8(serial));
-    }
+    // The serial as the chip reports it (gone from sysfs once removed).
+    if (const char* serial = udev_device_get_sysattr_value(device, "serial"))
+        props.insert(QString::fromLatin1(kSysfsSerialKey), QString::fromUtf8(serial));
     return props;
 }
 
@@ -63,7 +62,7 @@ std::optional<UsbHotplugEvent> parseUdevUsbEvent(const QMap<QString, QString>& p
     if (!ids)
         return std::nullopt;
 
-    e.serial = p.value(QStringLiteral("ID_SERIAL_SHORT"));
+    e.serial = p.value(QString::fromLatin1(kSysfsSerialKey));
     if (add) {
         if (!e.devicePath.isEmpty() && !e.serial.isEmpty())
             memory.remember(e.devicePath, e.serial);
@@ -114,6 +113,11 @@ bool UdevUsbMonitor::start(QString* error)
     if (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device") < 0
         || udev_monitor_enable_receiving(monitor_) < 0)
         return fail(QStringLiteral("cannot listen to USB devices through udev"));
+    // Best effort: the default buffer still works, it only drops bursts
+    // sooner. Never shrink what libudev already set (the kernel reports twice
+    // the size asked for).
+    if (receiveBufferBytes() / 2 < kUdevReceiveBufferBytes)
+        udev_monitor_set_receive_buffer_size(monitor_, kUdevReceiveBufferBytes);
 
     // Devices already attached: their removal must still name the serial.
     if (udev_enumerate* en = udev_enumerate_new(udev_)) {
@@ -135,6 +139,17 @@ bool UdevUsbMonitor::start(QString* error)
     notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &UdevUsbMonitor::readEvent);
     return true;
+}
+
+int UdevUsbMonitor::receiveBufferBytes() const
+{
+    if (!monitor_)
+        return 0;
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (getsockopt(udev_monitor_get_fd(monitor_), SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
 }
 
 void UdevUsbMonitor::readEvent()

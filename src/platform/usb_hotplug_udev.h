@@ -42,12 +42,24 @@ private:
     QHash<QString, QString> serials_;
 };
 
+// The key under which the device's raw sysfs "serial" attribute joins the
+// event's properties. The boards are matched by it: udev's ID_SERIAL_SHORT
+// rewrites unusual characters, and libftdi lists the serial as the chip has it.
+inline constexpr const char* kSysfsSerialKey = "ATTR{serial}";
+
 // Turns the properties of one udev event (ACTION, SUBSYSTEM, DEVTYPE,
-// DEVPATH, ID_VENDOR_ID, ID_MODEL_ID, ID_SERIAL_SHORT, PRODUCT) into an event.
-// Only whole USB devices count, not their interfaces. Arrivals are
-// remembered in `memory`, removals take their serial from it when the event
-// has none. nullopt for anything else.
+// DEVPATH, ID_VENDOR_ID, ID_MODEL_ID, PRODUCT, and the sysfs serial under
+// kSysfsSerialKey) into an event. Only whole USB devices count, not their
+// interfaces. Arrivals are remembered in `memory`, removals (whose sysfs
+// entry is gone) take their serial from it. nullopt for anything else.
 std::optional<UsbHotplugEvent> parseUdevUsbEvent(const QMap<QString, QString>& properties, UsbSerialMemory& memory);
+
+// Receive buffer asked for the udev monitor's socket (what udevadm asks
+// for), so that a burst of events (a hub full of boards, a USB reset) is not
+// dropped while the main thread is busy. Some libudev builds ask for it
+// themselves, older ones leave the kernel's small default. Without the right
+// to force it the kernel caps it at rmem_max.
+inline constexpr int kUdevReceiveBufferBytes = 128 * 1024 * 1024;
 
 class UsbHotplugSource : public QObject {
     Q_OBJECT
@@ -69,6 +81,8 @@ public:
     bool start(QString* error = nullptr);
     bool isRunning() const { return monitor_ != nullptr; }
     const UsbSerialMemory& memory() const { return memory_; }
+    // The monitor socket's receive buffer as the kernel reports it; 0 when not running.
+    int receiveBufferBytes() const;
 
 private:
     void readEvent();

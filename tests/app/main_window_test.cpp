@@ -91,7 +91,48 @@ TEST_F(MainWindowTest, StartSwitchStopOnSimulatedBoards)
     EXPECT_FALSE(runtime->simulated()->isOpen(kDemoBoard8Serial));
     EXPECT_EQ(window->statusPanelText(1), QStringLiteral("STOPPED"));
     EXPECT_EQ(r7->panelColor(), QColor(128, 128, 128));
+    EXPECT_EQ(r7->panelFontColor(), QColor(Qt::black));
+    EXPECT_EQ(r7->nameColor(), QColor(Qt::white)) << "only the panel font turns black";
     EXPECT_TRUE(window->acStart()->isEnabled());
+}
+
+// Press and release, then the double-click event and its release: what a
+// user's double-click delivers to the relay object.
+void userDoubleClick(QWidget* w, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint at = w->rect().center();
+    QTest::mousePress(w, Qt::LeftButton, modifiers, at);
+    QTest::mouseRelease(w, Qt::LeftButton, modifiers, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(w, &dbl);
+    QTest::mouseRelease(w, Qt::LeftButton, modifiers, at);
+}
+
+TEST_F(MainWindowTest, ADoubleClickSwitchesARelayOnce)
+{
+    window->acStart()->trigger();
+    window->acpause()->trigger(); // no condition writes meanwhile: every write is a hand toggle
+    RelayWidget* r7 = window->relayWidget(7);
+    ASSERT_NE(r7, nullptr);
+    auto& sim = *runtime->simulated();
+    for (ClickSetting setting : {ClickSetting::OnOffWithCtrl, ClickSetting::DragWithCtrl}) {
+        runtime->engine().settings().click = setting;
+        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const std::uint8_t before = pins(kDemoBoard8Serial);
+            sim.resetCounters();
+            userDoubleClick(r7, modifiers);
+            EXPECT_EQ(pins(kDemoBoard8Serial), before ^ 0x40);
+            EXPECT_EQ(sim.calls(d2xx::D2xxCall::Write), 1)
+                << "setting " << static_cast<int>(setting) << ", modifiers " << modifiers.toInt();
+        }
+    }
+    // By default a plain single click switches nothing; Ctrl+click does.
+    runtime->engine().settings().click = EngineSettings{}.click;
+    const std::uint8_t before = pins(kDemoBoard8Serial);
+    QTest::mouseClick(r7, Qt::LeftButton);
+    EXPECT_EQ(pins(kDemoBoard8Serial), before);
+    QTest::mouseClick(r7, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(pins(kDemoBoard8Serial), before ^ 0x40);
 }
 
 TEST_F(MainWindowTest, ToolbarStopAsksFirst)

@@ -118,6 +118,40 @@ TEST(BoardManager, DefineThenDeleteABoard)
     EXPECT_TRUE(model.canDefine(1));
 }
 
+TEST(BoardManager, DefineAndDeleteWaitForAStopAndNeverTakeTheSensorsAway)
+{
+    Rig rig({{"A9000001"}, {"FTX00042"}}, kBoardA, ApplicationMode::Both);
+    FakeSensors sensors;
+    rig.engine.setSensorSide(&sensors);
+    rig.engine.acStartExecute();
+    ASSERT_TRUE(rig.engine.isRunning());
+    ASSERT_TRUE(sensors.running);
+    BoardManagerModel model(rig.engine);
+    ASSERT_EQ(model.rows().size(), 2u);
+    EXPECT_FALSE(model.canDelete(0)) << "while the automation runs";
+    EXPECT_FALSE(model.canDefine(1));
+
+    EXPECT_TRUE(model.deleteRow(0).isEmpty());
+    EXPECT_TRUE(readBytes(rig.devicesIniPath()).contains("[A9000001]")) << "nothing deleted";
+    EXPECT_EQ(rig.engine.relay(1)->ftID, "A9000001");
+    EXPECT_FALSE(rig.engine.DetektujPloce()) << "refused under running boards";
+    EXPECT_TRUE(sensors.running) << "the refusal stopped nothing";
+    EXPECT_EQ(sensors.stops, 0);
+
+    // A define dialog opened before the start still saves; detection waits for the next start.
+    DefineDeviceForm form = model.defineForm(1);
+    form.setBoardType(DefineDeviceForm::OtherInterface);
+    ASSERT_TRUE(model.saveDefinition(form).saved);
+    EXPECT_TRUE(readBytes(rig.devicesIniPath()).contains("[FTX00042]"));
+    EXPECT_TRUE(sensors.running);
+    EXPECT_TRUE(rig.sim.isOpen("A9000001"));
+
+    rig.engine.acStopExecute();
+    ASSERT_TRUE(rig.engine.DetektujPloce());
+    EXPECT_TRUE(model.canDelete(0));
+    EXPECT_EQ(model.rows()[1].type, "Other FTDI interface") << "the saved definition now counts";
+}
+
 TEST(BoardManager, DeleteQuestionForAnOtherInterface)
 {
     Rig rig({{"FTX00042"}}, "[FTX00042]\r\nFTDIInterfaceType=3\r\n");

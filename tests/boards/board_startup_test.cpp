@@ -183,6 +183,47 @@ TEST(BoardStartup, NoChipAttached)
     EXPECT_EQ(rig.engine.web().errorServerResponse(), "Not detected FTDI devices...");
 }
 
+TEST(BoardStartup, BothModeWithoutAChipStillRunsTheSensors)
+{
+    Rig rig({}, kBoardA, ApplicationMode::Both);
+    FakeSensors sensors;
+    rig.engine.setSensorSide(&sensors);
+    rig.engine.acStartExecute();
+    EXPECT_EQ(rig.engine.boardStatus().text, "Not detected FTDI devices...");
+    EXPECT_TRUE(rig.engine.isRunning()) << "no board to open is no failed start";
+    EXPECT_TRUE(sensors.running);
+    EXPECT_FALSE(rig.engine.toggleRelay(1)) << "no board runs";
+    rig.engine.acStopExecute();
+    EXPECT_FALSE(rig.engine.isRunning());
+    EXPECT_FALSE(sensors.running);
+}
+
+TEST(BoardStartup, BothModeOpenFailureStillAbandonsTheStart)
+{
+    Rig rig({{"A9000001"}}, kBoardA, ApplicationMode::Both);
+    FakeSensors sensors;
+    rig.engine.setSensorSide(&sensors);
+    rig.sim.failCall(D2xxCall::OpenEx, FT_DEVICE_NOT_OPENED);
+    rig.engine.acStartExecute();
+    EXPECT_FALSE(rig.engine.isRunning());
+    EXPECT_EQ(sensors.starts, 0);
+}
+
+TEST(BoardStartup, SixteenCharacterSerialIsListedWholeAndOpens)
+{
+    const QByteArray section =
+        "[ABCDEFGHIJKLMNOP]\r\nFTDIInterfaceType=0\r\nrbtype=8\r\nFirstRelay=1\r\nLastRelay=8\r\nContactMode=0\r\n";
+    Rig rig({{"ABCDEFGHIJKLMNOP"}}, section);
+    rig.engine.acStartExecute();
+    ASSERT_TRUE(rig.engine.isRunning());
+    ASSERT_EQ(rig.session.devices().size(), 1u);
+    EXPECT_EQ(rig.session.devices()[0].ID, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(rig.session.rows()[0].type, "8 channel relay board");
+    EXPECT_TRUE(rig.sim.isOpen("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(rig.engine.relay(1)->ftID, "ABCDEFGHIJKLMNOP");
+    rig.engine.acStopExecute();
+}
+
 TEST(BoardStartup, SecondStartWhileBusyIsRefused)
 {
     Rig rig({{"A9000001"}}, kBoardA);

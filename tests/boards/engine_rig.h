@@ -8,6 +8,7 @@
 #include "boards/relay_output_driver.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
+#include "engine/sensor_side.h"
 #include "platform/d2xx_sim.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,31 @@ private:
     }
     d2xx::SimulatedD2xx& sim_;
     std::map<d2xx::FT_HANDLE, std::string> names_;
+};
+
+// The 1-Wire side as the engine sees it: a thread that runs or not.
+struct FakeSensors final : SensorSide {
+    int starts = 0;
+    int stops = 0;
+    bool running = false;
+    bool error = false;
+    void start() override
+    {
+        ++starts;
+        running = true;
+    }
+    void stop() override
+    {
+        ++stops;
+        running = false;
+    }
+    bool threadExists() const override { return running; }
+    int completedRounds() const override { return 0; }
+    void resetRounds() override {}
+    void setPauseMs(int) override {}
+    bool errorFlag() override { return error; }
+    QString errorText() const override { return {}; }
+    std::vector<SensorEntry> listRows() const override { return {}; }
 };
 
 struct Mail {

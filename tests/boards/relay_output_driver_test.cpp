@@ -215,10 +215,13 @@ TEST(DeviceListing, CountSerialAndDescription)
     EXPECT_EQ(text, QStringLiteral("Board two"));
     EXPECT_NE(ReadFTDeviceSerial(sim, 1, &text), FT_OK);
     EXPECT_NE(ReadFTDeviceSerial(sim, 5, &text), FT_OK);
-    // A serial longer than the driver's buffer is cut, never overrun.
-    SimulatedD2xx longSerial({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}});
+    // The 16-byte buffer holds a 16-character serial whole; a longer one is
+    // cut to 16, never overrun.
+    SimulatedD2xx longSerial({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, {"ABCDEFGHIJKLMNOP"}});
     EXPECT_EQ(ReadFTDeviceSerial(longSerial, 0, &text), FT_OK);
-    EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(ReadFTDeviceSerial(longSerial, 1, &text), FT_OK);
+    EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNOP"));
 }
 
 } // namespace

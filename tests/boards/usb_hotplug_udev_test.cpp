@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <linux/netlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace ha;
 
 namespace {
@@ -34,6 +38,7 @@ const Props kAddDevice{
     {"ID_SERIAL_SHORT", "A9000001"},
     {"ID_BUS", "usb"},
     {"DRIVER", "usb"},
+    {kSysfsSerialKey, "A9000001"}, // the device's sysfs attribute, added by the monitor
 };
 const Props kAddInterface{
     {"ACTION", "add"},
@@ -96,10 +101,53 @@ TEST(UdevUsbEvent, RemovalWithItsOwnSerialKeepsIt)
 {
     UsbSerialMemory memory;
     Props remove = kRemoveDevice;
-    remove.insert("ID_SERIAL_SHORT", "B7");
+    remove.insert(kSysfsSerialKey, "B7");
     const auto e = parseUdevUsbEvent(remove, memory);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->serial, "B7");
+}
+
+TEST(UdevUsbEvent, SerialIsTheRawSysfsAttributeNotUdevsRewrite)
+{
+    // udev replaces blanks and other unusual characters in ID_SERIAL_SHORT;
+    // the chip (and libftdi's listing) has the serial as it is.
+    UsbSerialMemory memory;
+    Props add = kAddDevice;
+    add[kSysfsSerialKey] = "A9 00/01";
+    add["ID_SERIAL_SHORT"] = "A9_00_01";
+    const auto in = parseUdevUsbEvent(add, memory);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->serial, "A9 00/01");
+    const auto out = parseUdevUsbEvent(kRemoveDevice, memory);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->serial, "A9 00/01");
+
+    // Without the attribute (a chip with no serial) udev's text is not taken.
+    Props none = kAddDevice;
+    none.remove(kSysfsSerialKey);
+    const auto bare = parseUdevUsbEvent(none, memory);
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->serial.isEmpty());
+}
+
+TEST(UdevUsbMonitor, AsksForALargerReceiveBuffer)
+{
+    UdevUsbMonitor monitor;
+    QString error;
+    ASSERT_TRUE(monitor.start(&error)) << error.toStdString();
+    // The kernel's default for a netlink socket is rmem_default (about
+    // 200 KiB); the monitor asks for more and gets at least rmem_max.
+    const int fresh = [] {
+        const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+        int size = 0;
+        socklen_t length = sizeof size;
+        getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length);
+        close(fd);
+        return size;
+    }();
+    EXPECT_GT(monitor.receiveBufferBytes(), fresh);
+    if (geteuid() == 0) // root may force it past rmem_max: all of it
+        EXPECT_GE(monitor.receiveBufferBytes(), kUdevReceiveBufferBytes);
 }
 
 TEST(UdevUsbEvent, IgnoredEvents)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 
 using namespace ha;
@@ -245,6 +246,7 @@ TEST_F(EngineTest, StopSwitchesOffClosesAndReportsDuration)
     EXPECT_EQ(engine.relay(2)->panelMode(), RelayPanelMode::Stopped);
     EXPECT_EQ(engine.relay(2)->look().panelColor, colors::grey);
     EXPECT_EQ(engine.relay(2)->look().fontColor, colors::black);
+    EXPECT_EQ(engine.relay(2)->look().nameLabelColor, colors::white) << "the name label keeps its own font";
     EXPECT_EQ(engine.relayCount(), 0);
     // Relays survive Stop; a second Start rebinds them.
     engine.acStartExecute();
@@ -282,6 +284,34 @@ TEST_F(EngineTest, ClickTogglesByTheCtrlSetting)
     EXPECT_EQ(*sim.pins("HA1"), 0x01);
     engine.relayClicked(1, true);
     EXPECT_EQ(*sim.pins("HA1"), 0x00);
+}
+
+TEST_F(EngineTest, PlainClickNeverSwitchesByDefault)
+{
+    EXPECT_EQ(static_cast<int>(ClickSetting::OnOffWithCtrl), 0) << "ClickMode 0";
+    EXPECT_EQ(static_cast<int>(ClickSetting::DragWithCtrl), 1);
+    EXPECT_EQ(EngineSettings{}.click, ClickSetting::OnOffWithCtrl);
+    engine.acStartExecute();
+    engine.relayClicked(1, false);
+    EXPECT_EQ(*sim.pins("HA1"), 0x00);
+    engine.relayClicked(1, true);
+    EXPECT_EQ(*sim.pins("HA1"), 0x01);
+}
+
+TEST_F(EngineTest, DoubleClickIsOneToggleWhateverTheClickSetting)
+{
+    engine.acStartExecute();
+    for (ClickSetting setting : {ClickSetting::OnOffWithCtrl, ClickSetting::DragWithCtrl}) {
+        engine.settings().click = setting;
+        for (bool ctrl : {false, true}) {
+            const std::uint8_t before = *sim.pins("HA1");
+            // The gesture: the click of its first release, then the double-click.
+            engine.relayClicked(2, ctrl);
+            engine.relayDoubleClicked(2, ctrl);
+            EXPECT_EQ(*sim.pins("HA1"), before ^ 0x02)
+                << "setting " << static_cast<int>(setting) << ", ctrl " << ctrl;
+        }
+    }
 }
 
 TEST_F(EngineTest, HandToggleOfSinglePulseOpensItsWindow)
@@ -413,6 +443,60 @@ TEST_F(EngineTest, FailingRelayDoesNotStopTheOthersAndRepeatsAreCounted)
     EXPECT_TRUE(engine.ErrorList().last().contains(QStringLiteral("repeated 9 times")));
 }
 
+// Throws a message of its own for each row listed.
+class FailingRowsLogic final : public ConditionLogic {
+public:
+    std::set<int> failing;
+    void ReadTDelayTimer(AutomationEngine&, RelayObject&, int) override {}
+    void ReadTimerweeklyStatuses(AutomationEngine&, RelayObject&, int) override {}
+    void ReadTimerPulseStatuses(AutomationEngine&, RelayObject&, int) override {}
+    void ProveriUslove(AutomationEngine&, RelayObject&, int row, RelayOutputDriver::Handle) override
+    {
+        if (failing.count(row))
+            throw std::runtime_error("boom " + std::to_string(row));
+    }
+    void ReadSinglePulse(AutomationEngine&, RelayObject&, int) override {}
+};
+
+TEST_F(EngineTest, RepeatsAreCountedPerRelayAndMessage)
+{
+    auto logic = std::make_unique<FailingRowsLogic>();
+    FailingRowsLogic* l = logic.get();
+    l->failing = {2, 3};
+    engine.setConditionLogic(std::move(logic));
+    setCondition(2);
+    setCondition(3);
+    engine.acStartExecute();
+    std::uint32_t counter = 0;
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            tick(counter = counter % 10 + 1);
+    };
+    const QString error = QStringLiteral(": Software (relay conditions) error(");
+    ticks(10);
+    ASSERT_EQ(engine.ErrorList().size(), 2) << "two failing relays: one line each, not 20";
+    EXPECT_TRUE(engine.ErrorList()[0].endsWith(error + "boom 2)"));
+    EXPECT_TRUE(engine.ErrorList()[1].endsWith(error + "boom 3)"));
+
+    // Relay 2 recovers: once a whole counter cycle has passed, its count is logged.
+    l->failing = {3};
+    ticks(10);
+    EXPECT_EQ(engine.ErrorList().size(), 2);
+    ticks(1);
+    ASSERT_EQ(engine.ErrorList().size(), 3);
+    EXPECT_TRUE(engine.ErrorList()[2].endsWith(error + "boom 2) repeated 9 times"));
+    // It fails again later: a new occurrence, logged again.
+    l->failing = {2, 3};
+    ticks(1);
+    ASSERT_EQ(engine.ErrorList().size(), 4);
+    EXPECT_TRUE(engine.ErrorList()[3].endsWith(error + "boom 2)"));
+
+    engine.acStopExecute();
+    ASSERT_EQ(engine.ErrorList().size(), 5) << "Stop logs the count still open; relay 2's new one has none";
+    EXPECT_TRUE(engine.ErrorList()[4].endsWith(error + "boom 3) repeated 21 times"));
+    EXPECT_EQ(logFile, engine.ErrorList());
+}
+
 TEST_F(EngineTest, StartPrimesPulseAndDelayTimers)
 {
     setCondition(6, QStringLiteral("2"));
@@ -540,6 +624,21 @@ TEST_F(EngineTest, OneReadPerBoardPerTick)
     tick();
     EXPECT_EQ(sim.calls(D2xxCall::GetBitMode), 2);
     EXPECT_EQ(sim.calls(D2xxCall::Write), 0);
+}
+
+TEST_F(EngineTest, FailingBoardIsReadOncePerTickToo)
+{
+    for (int n = 1; n <= 12; ++n)
+        setCondition(n);
+    engine.acStartExecute();
+    sim.failCall(D2xxCall::GetBitMode, FT_IO_ERROR);
+    sim.resetCounters();
+    tick();
+    EXPECT_EQ(sim.calls(D2xxCall::GetBitMode), 2) << "one failed read per board, kept for the tick";
+    EXPECT_EQ(sim.calls(D2xxCall::Write), 0);
+    tick();
+    EXPECT_EQ(sim.calls(D2xxCall::GetBitMode), 4) << "the next tick asks the board again";
+    sim.failCall(D2xxCall::GetBitMode, FT_OK);
 }
 
 TEST(RelayObjectLook, ColoursByFunctionAndState)

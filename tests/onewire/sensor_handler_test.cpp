@@ -291,11 +291,26 @@ TEST_F(HandlerTest, ComponentShowsValueOrErrorAndNamesTheRow)
     EXPECT_EQ(host.captions[kId], QStringLiteral("21.5") + kDeg + "C");
     EXPECT_EQ(model.row(0).name, QStringLiteral("Kitchen"));
 
-    handler.handleReading(failedReading(dgFahrenheit));
-    EXPECT_EQ(host.captions[kId], QStringLiteral("ERROR")) << "a failed Fahrenheit reading is an error too";
-    EXPECT_EQ(model.row(0).valueText, QStringLiteral("-148.0") + kDeg + "F");
+    handler.handleReading(failedReading(dgCelsius));
+    EXPECT_EQ(host.captions[kId], QStringLiteral("ERROR"));
     handler.handleReading(powerOnReading(dgCelsius));
     EXPECT_EQ(host.captions[kId], QStringLiteral("ERROR"));
+}
+
+TEST_F(HandlerTest, FahrenheitComponentShowsTheFailedReadingAsReadButNeverStoresIt)
+{
+    host.components[kId] = QStringLiteral("Kitchen");
+    seed(kId, 70.0, dgFahrenheit);
+    handler.handleReading(failedReading(dgFahrenheit));
+    EXPECT_EQ(host.captions[kId], QStringLiteral("-148.0") + kDeg + "F");
+    EXPECT_EQ(model.row(0).valueText, QStringLiteral("-148.0") + kDeg + "F");
+    handler.handleReading(powerOnReading(dgFahrenheit));
+    EXPECT_EQ(host.captions[kId], QStringLiteral("185.0") + kDeg + "F");
+    EXPECT_TRUE(host.stored.empty()) << "the flags still keep both out of the database";
+    // A sound reading of exactly 85 degrees Fahrenheit is no power-on value.
+    handler.handleReading(thermometerReading(kId, 85.0, dgFahrenheit));
+    EXPECT_EQ(host.captions[kId], QStringLiteral("85.0") + kDeg + "F");
+    EXPECT_EQ(host.stored.size(), 1u);
 }
 
 TEST_F(HandlerTest, DeviceWithoutTemperatureGetsItsOwnRow)

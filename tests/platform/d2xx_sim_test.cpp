@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 
 using namespace ha::d2xx;
@@ -80,19 +82,30 @@ TEST(SimulatedD2xx, InjectedFaultsCountersAndLatency)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
 }
 
-TEST(SimulatedD2xx, ListingCutsTextToTheBuffer)
+TEST(SimulatedD2xx, ListingFillsTheBufferAndTerminatesOnlyShorterTexts)
 {
-    SimulatedD2xx sim({{"SERIAL-THAT-IS-FAR-TOO-LONG", std::string(100, 'd')}});
-    char serial[kSerialBufferSize];
-    char description[kDescriptionBufferSize];
-    ASSERT_EQ(sim.FT_ListDevices(reinterpret_cast<void*>(std::uintptr_t{0}), serial,
-                                 FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
-    EXPECT_EQ(std::string(serial), "SERIAL-THAT-IS-");
-    ASSERT_EQ(sim.FT_ListDevices(reinterpret_cast<void*>(std::uintptr_t{0}), description,
-                                 FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION), FT_OK);
-    EXPECT_EQ(std::string(description).size(), kDescriptionBufferSize - 1);
-    EXPECT_EQ(sim.FT_ListDevices(reinterpret_cast<void*>(std::uintptr_t{3}), serial,
-                                 FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER), FT_DEVICE_NOT_FOUND);
+    SimulatedD2xx sim({{"SERIAL-THAT-IS-FAR-TOO-LONG", std::string(100, 'd')}, {"ABCDEFGHIJKLMNOP"}, {"A9000001"}});
+    // One byte past each buffer shows whether the back-end wrote beyond it.
+    char serial[kSerialBufferSize + 1];
+    char description[kDescriptionBufferSize + 1];
+    const auto list = [&](std::uintptr_t index, void* buffer, std::uint32_t how) {
+        return sim.FT_ListDevices(reinterpret_cast<void*>(index), buffer, FT_LIST_BY_INDEX | how);
+    };
+    std::memset(serial, 'x', sizeof serial);
+    ASSERT_EQ(list(0, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
+    EXPECT_EQ(std::string(serial, kSerialBufferSize), "SERIAL-THAT-IS-F");
+    EXPECT_EQ(serial[kSerialBufferSize], 'x');
+    std::memset(description, 'x', sizeof description);
+    ASSERT_EQ(list(0, description, FT_OPEN_BY_DESCRIPTION), FT_OK);
+    EXPECT_EQ(std::string(description, kDescriptionBufferSize), std::string(kDescriptionBufferSize, 'd'));
+    EXPECT_EQ(description[kDescriptionBufferSize], 'x');
+
+    std::memset(serial, 'x', sizeof serial);
+    ASSERT_EQ(list(1, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
+    EXPECT_EQ(std::string(serial, kSerialBufferSize), "ABCDEFGHIJKLMNOP") << "all 16 characters";
+    ASSERT_EQ(list(2, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
+    EXPECT_STREQ(serial, "A9000001");
+    EXPECT_EQ(list(3, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_DEVICE_NOT_FOUND);
 }
 
 } // namespace
