@@ -41,7 +41,8 @@ QString odbcValue(const QString& value)
 
 QString odbcValueProblem(const ConnectionSettings& s)
 {
-    if (!s.odbcDriver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive))
+    if (!s.odbcDriver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive)
+        && !s.odbcDriver.contains(QStringLiteral("tdsodbc"), Qt::CaseInsensitive))
         return {};
     const std::pair<const char*, const QString*> fields[] = {{"host", &s.host}, {"user", &s.user}, {"password", &s.password}};
     for (const auto& [name, value] : fields) {

@@ -159,24 +159,28 @@ ChartSeries chartSeries(DbConnection& conn, double mindate, double maxdate)
         result.status = conn.lastError();
         return result;
     }
+    // The date, hour and minute columns only serve the grouping.
     const QSqlRecord record = q->record();
-    const int day = 0, hour = 1, sensor = 2, temperature = 3, ms = 4;
-    const int minute = column(record, {"minut"});
+    const int sensor = 2, temperature = 3, ms = 4;
     const int dateTime = column(record, {"datetimes", "date_time"});
     const int unit = column(record, {"unit"});
+    QString lastSensor, lastUnit; // shared copies instead of one string per row
     while (q->next()) {
         ChartPoint p;
-        p.day = q->value(day).toString();
-        p.hour = q->value(hour).toString();
-        p.sensor = q->value(sensor).toString();
+        const QString id = q->value(sensor).toString();
+        if (id != lastSensor)
+            lastSensor = id;
+        p.sensor = lastSensor;
         p.temperature = q->value(temperature).toDouble();
         p.javascriptMs = std::llround(q->value(ms).toDouble()); // too large for an int
-        if (minute >= 0)
-            p.minute = q->value(minute).toString();
         if (dateTime >= 0)
             p.dateTime = q->value(dateTime).toDouble();
-        if (unit >= 0)
-            p.unit = q->value(unit).toString();
+        if (unit >= 0) {
+            const QString u = q->value(unit).toString();
+            if (u != lastUnit)
+                lastUnit = u;
+            p.unit = lastUnit;
+        }
         result.points.push_back(std::move(p));
     }
     q->finish();

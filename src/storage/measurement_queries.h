@@ -89,9 +89,6 @@ struct ChartPoint {
     qint64 javascriptMs = 0; // milliseconds since 1970-01-01, the point's x value
     double dateTime = 0;     // day number
     QString unit;
-    QString day;             // the grouping columns, as the server wrote them
-    QString hour;            //   (the day of the month in the per-day thinning)
-    QString minute;          //   empty where the statement has no minute column
 };
 struct ChartSeries {
     bool ok = false;

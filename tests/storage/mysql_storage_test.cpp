@@ -190,7 +190,6 @@ TEST_F(MySqlRows, ChartSeriesUnderOnlyFullGroupBy)
     ASSERT_EQ(chart.points.size(), 5u);
     for (const ChartPoint& p : chart.points) {
         EXPECT_EQ(p.javascriptMs, std::llround((p.dateTime - 25569.0) * 86400) * 1000);
-        EXPECT_FALSE(p.minute.isEmpty());
         EXPECT_FALSE(p.unit.isEmpty());
     }
     EXPECT_EQ(chart.points[0].javascriptMs, qint64(1773482406000));

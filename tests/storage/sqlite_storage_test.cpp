@@ -239,19 +239,16 @@ TEST_F(SqliteRows, ChartSeriesCarryMillisecondsAndUnits)
     ASSERT_EQ(chart.points.size(), 5u);
     const ChartPoint& first = chart.points[0];
     EXPECT_EQ(first.sensor, QStringLiteral("A"));
-    EXPECT_EQ(first.day, QStringLiteral("2026-03-14"));
-    EXPECT_EQ(first.hour, QStringLiteral("10"));
-    EXPECT_EQ(first.minute, QStringLiteral("00"));
     EXPECT_EQ(first.unit, QStringLiteral("C"));
     EXPECT_EQ(first.javascriptMs, qint64(1773482406000)); // 10:00:06 UTC
     for (const ChartPoint& p : chart.points)
         EXPECT_EQ(p.javascriptMs, std::llround((p.dateTime - 25569.0) * 86400) * 1000);
-    // 31 to 89 days: by hour, without a minute column; the unit is still found by name.
+    // 31 to 89 days: by hour, without a minute column; the unit and time are still found by name.
     chart = chartSeries(*conn, base - 1, base + 40);
     ASSERT_TRUE(chart.ok);
     EXPECT_EQ(chart.points.size(), 4u);
-    EXPECT_TRUE(chart.points[0].minute.isEmpty());
     EXPECT_EQ(chart.points.back().unit, QStringLiteral("C"));
+    EXPECT_EQ(chart.points.back().dateTime, base + 1 + 0.2 / 1440);
     // A period without rows.
     chart = chartSeries(*conn, base + 10, base + 11);
     EXPECT_TRUE(chart.ok);
