@@ -9,7 +9,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
 )
 if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
-  PACKAGES+=(xvfb locales python3-aiosmtpd openssl)
+  PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
+  # The web page in a real browser; the web benchmark's load generator and reference server.
+  PACKAGES+=(chromium wrk nginx-light)
   # The storage tests' private MariaDB server and the ODBC drivers (SQLite, FreeTDS).
   PACKAGES+=(mariadb-server libsqliteodbc tdsodbc)
 fi

@@ -13,17 +13,18 @@ namespace ha {
 
 using namespace program_texts;
 
-ConditionManagerDialog::ConditionManagerDialog(ProgramBinding& program, Mode mode, QWidget* parent)
-    : QDialog(parent), program_(program)
+ConditionManagerPanel::ConditionManagerPanel(ProgramBinding& program, Mode mode, QWidget* parent)
+    : QWidget(parent), program_(program)
 {
-    setWindowTitle(QStringLiteral("Conditions"));
-    resize(520, 420);
-    confirm = [this](const QString& q) { return QMessageBox::question(this, windowTitle(), q) == QMessageBox::Yes; };
-    inform = [this](const QString& t) { QMessageBox::information(this, windowTitle(), t); };
-    fail = [this](const QString& t) { QMessageBox::critical(this, windowTitle(), t); };
+    const QString title = QStringLiteral("Conditions");
+    confirm = [this, title](const QString& q) { return QMessageBox::question(this, title, q) == QMessageBox::Yes; };
+    inform = [this, title](const QString& t) { QMessageBox::information(this, title, t); };
+    fail = [this, title](const QString& t) { QMessageBox::critical(this, title, t); };
 
     auto* layout = new QVBoxLayout(this);
-    programName_ = new QLabel(kProgramNameLabel + QLatin1Char(' ') + program_.session().fileName(), this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    programName_ = new QLabel(this);
+    programName_->setObjectName(QStringLiteral("programName"));
     layout->addWidget(programName_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("cbUslovimanager"));
@@ -37,23 +38,32 @@ ConditionManagerDialog::ConditionManagerDialog(ProgramBinding& program, Mode mod
     auto* buttons = new QHBoxLayout;
     delete_ = new QPushButton(kDeleteButton, this);
     deleteAll_ = new QPushButton(kDeleteAllButton, this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
     buttons->addWidget(delete_);
     buttons->addWidget(deleteAll_);
     buttons->addStretch(1);
-    buttons->addWidget(close);
     layout->addLayout(buttons);
-    delete_->setVisible(mode == Mode::Delete);
-    deleteAll_->setVisible(mode == Mode::Delete);
+    setMode(mode);
 
-    connect(list_, &QListWidget::currentRowChanged, this, &ConditionManagerDialog::showSelected);
-    connect(delete_, &QPushButton::clicked, this, &ConditionManagerDialog::deleteSelected);
-    connect(deleteAll_, &QPushButton::clicked, this, &ConditionManagerDialog::deleteAll);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    refill();
+    connect(list_, &QListWidget::currentRowChanged, this, &ConditionManagerPanel::showSelected);
+    connect(delete_, &QPushButton::clicked, this, &ConditionManagerPanel::deleteSelected);
+    connect(deleteAll_, &QPushButton::clicked, this, &ConditionManagerPanel::deleteAll);
+    refresh();
 }
 
-void ConditionManagerDialog::refill()
+void ConditionManagerPanel::setMode(Mode mode)
+{
+    delete_->setVisible(mode == Mode::Delete);
+    deleteAll_->setVisible(mode == Mode::Delete);
+}
+
+void ConditionManagerPanel::refresh()
+{
+    programName_->setText(kProgramNameLabel + QLatin1Char(' ') + program_.session().fileName());
+    refill();
+    clearDetails();
+}
+
+void ConditionManagerPanel::refill()
 {
     list_->clear();
     for (const ConditionListItem& item : program_.session().conditions()) {
@@ -62,13 +72,13 @@ void ConditionManagerDialog::refill()
     }
 }
 
-void ConditionManagerDialog::clearDetails()
+void ConditionManagerPanel::clearDetails()
 {
     conditionName_->setText(kConditionNameLabel);
     description_->clear();
 }
 
-void ConditionManagerDialog::showSelected()
+void ConditionManagerPanel::showSelected()
 {
     QListWidgetItem* item = list_->currentItem();
     if (!item) {
@@ -80,7 +90,7 @@ void ConditionManagerDialog::showSelected()
     description_->setText(d.description);
 }
 
-void ConditionManagerDialog::selectRelay(int relay, const QString& ftNaziv)
+void ConditionManagerPanel::selectRelay(int relay, const QString& ftNaziv)
 {
     const int index = program_.session().conditionIndexForRelay(relay, ftNaziv);
     list_->setCurrentRow(index);
@@ -90,7 +100,7 @@ void ConditionManagerDialog::selectRelay(int relay, const QString& ftNaziv)
     }
 }
 
-void ConditionManagerDialog::deleteSelected()
+void ConditionManagerPanel::deleteSelected()
 {
     QListWidgetItem* item = list_->currentItem();
     if (!item || !confirm(kDeleteConditionQuestion))
@@ -106,7 +116,7 @@ void ConditionManagerDialog::deleteSelected()
         inform(outcome.message.isEmpty() ? kConditionDeleted : outcome.message);
 }
 
-void ConditionManagerDialog::deleteAll()
+void ConditionManagerPanel::deleteAll()
 {
     const int count = program_.session().conditionCount();
     if (count == 0 || !confirm(deleteAllQuestion(count)))
@@ -121,14 +131,27 @@ void ConditionManagerDialog::deleteAll()
     inform(outcome.message.isEmpty() ? kConditionsDeleted : outcome.message);
 }
 
-QString ConditionManagerDialog::nameLabel() const
+QString ConditionManagerPanel::nameLabel() const
 {
     return conditionName_->text();
 }
 
-QString ConditionManagerDialog::descriptionText() const
+QString ConditionManagerPanel::descriptionText() const
 {
     return description_->text();
+}
+
+ConditionManagerDialog::ConditionManagerDialog(ProgramBinding& program, Mode mode, QWidget* parent)
+    : QDialog(parent), panel_(new ConditionManagerPanel(program, mode, this)), confirm(panel_->confirm),
+      inform(panel_->inform), fail(panel_->fail)
+{
+    setWindowTitle(QStringLiteral("Conditions"));
+    resize(520, 420);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel_, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 } // namespace ha

@@ -3,6 +3,7 @@
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "storage/measurement_storage.h"
+#include "web/web_server_control.h"
 
 #include <QDateTime>
 
@@ -47,6 +48,11 @@ void HeadlessRunner::watchStorage(MeasurementStorage& storage)
     connect(&storage, &MeasurementStorage::recorded, this, [this](const QString& id, const QString& status) {
         print(QStringLiteral("stored %1: %2").arg(id, status));
     });
+}
+
+void HeadlessRunner::showWebLog(web::WebServerControl& web)
+{
+    connect(&web, &web::WebServerControl::messageAdded, this, [this](const QString& line) { print(QStringLiteral("web: ") + line); });
 }
 
 void HeadlessRunner::printRelay(int number)

@@ -2,8 +2,9 @@
 // conditions evaluated ten times a second.
 
 #include "app/headless_runner.h"
-#include "app/main_window.h"
+#include "app/app_shell.h"
 #include "app/runtime.h"
+#include "app/termination.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,14 +14,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/board_services.h"
 #include "config/number_locale.h"
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
+#include "platform/shared_files.h"
+#include "platform/termination_signals.h"
 
-#include <QIcon>
-#include <QSystemTrayIcon>
 
 #include <iostream>
 
@@ -38,7 +40,41 @@ struct Options {
     ha::RuntimeOptions runtime;
     bool headless = false;
     int quitAfterMs = 0;
+    std::optional<int> webPort;
+    bool showPaths = false;
 };
+
+// The exit code that asks a supervisor (systemd's Restart=on-failure) for a
+// new copy after a persistent hardware failure (EX_TEMPFAIL).
+constexpr int kRestartBySupervisor = 75;
+
+bool underSystemd()
+{
+    return !qEnvironmentVariableIsEmpty("INVOCATION_ID");
+}
+
+bool validBaud(int baud)
+{
+    return baud == 9600 || baud == 19200 || baud == 57600 || baud == 115200;
+}
+
+int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
+{
+    const ha::SharedFiles shared = ha::SharedFiles::forThisProgram();
+    const ha::AppPaths data(options.root);
+    out << "Program: " << QCoreApplication::applicationFilePath() << Qt::endl;
+    out << "Shared files: " << (shared.found() ? shared.root() : QStringLiteral("not found")) << Qt::endl;
+    if (!shared.found())
+        out << "  looked in: " << shared.searched().join(QStringLiteral(", ")) << Qt::endl;
+    for (const QString& file : ha::SharedFiles::requiredFiles())
+        out << "  " << file << ": " << (shared.missing().contains(file) ? "missing" : "found") << Qt::endl;
+    out << "Data folder: " << data.root() << Qt::endl;
+    out << "1-Wire: "
+        << (options.oneWireAdapter.isEmpty() ? QStringLiteral("kernel masters in ") + options.w1Root
+                                             : QStringLiteral("serial adapter ") + options.oneWireAdapter)
+        << Qt::endl;
+    return shared.missing().isEmpty() ? 0 : 1;
+}
 
 void addOptions(QCommandLineParser& parser)
 {
@@ -49,11 +85,22 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("real"), QStringLiteral("Real boards and sensors (the default; kept for old scripts).")},
         {QStringLiteral("headless"), QStringLiteral("Run without windows, logging state changes to stdout.")},
         {QStringLiteral("start"), QStringLiteral("Start the automation at once.")},
-        {QStringLiteral("mode"), QStringLiteral("Application mode: relays, sensors or both."), QStringLiteral("mode"),
-         QStringLiteral("relays")},
+        {QStringLiteral("mode"), QStringLiteral("Application mode for this run: relays, sensors or both "
+                                                "(default: the settings')."),
+         QStringLiteral("mode")},
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
+        {QStringLiteral("onewire-adapter"),
+         QStringLiteral("Serial 1-Wire adapter (DS2480B), e.g. /dev/serial/by-id/usb-FTDI_...; without it the "
+                        "kernel's 1-Wire masters are read."),
+         QStringLiteral("device")},
+        {QStringLiteral("onewire-baud"), QStringLiteral("Baud rate for the serial 1-Wire adapter: 9600 (default), "
+                                                        "19200, 57600 or 115200."),
+         QStringLiteral("baud"), QStringLiteral("9600")},
+        {QStringLiteral("paths"), QStringLiteral("Print where the program finds its files and keeps its data, and exit.")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
+        {QStringLiteral("web-port"),
+         QStringLiteral("Serve the web page on this port for this run (0: any free port)."), QStringLiteral("port")},
         {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
         {QString::fromLatin1(ha::kWaitForPidOption).mid(2),
          QStringLiteral("Wait for that process (the copy being replaced) to end first."), QStringLiteral("pid")},
@@ -68,13 +115,21 @@ Options readOptions(const QCommandLineParser& parser)
         o.runtime.hardware = ha::HardwareChoice::Simulated;
     if (parser.isSet(QStringLiteral("data-dir")))
         o.runtime.root = parser.value(QStringLiteral("data-dir"));
-    const QString mode = parser.value(QStringLiteral("mode"));
-    o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
-        : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
-                                                      : ha::ApplicationMode::RelaysOnly;
-    o.runtime.autoStart = parser.isSet(QStringLiteral("start"));
+    if (parser.isSet(QStringLiteral("mode"))) {
+        const QString mode = parser.value(QStringLiteral("mode"));
+        o.runtime.mode = mode == QLatin1String("sensors") ? ha::ApplicationMode::SensorsOnly
+            : mode == QLatin1String("both")               ? ha::ApplicationMode::Both
+                                                          : ha::ApplicationMode::RelaysOnly;
+    }
+    if (parser.isSet(QStringLiteral("start")))
+        o.runtime.autoStart = true;
+    o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
+    o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
+    if (parser.isSet(QStringLiteral("web-port")))
+        o.webPort = ha::web::webPortFromText(parser.value(QStringLiteral("web-port")));
+    o.showPaths = parser.isSet(QStringLiteral("paths"));
     return o;
 }
 
@@ -109,43 +164,69 @@ int main(int argc, char** argv)
                                                      : std::make_unique<QApplication>(argc, argv);
     ha::applyNumberLocale(); // after the application object, which sets the C library's locale
     QCoreApplication::setApplicationName(QStringLiteral("home-automation"));
+    // From here on a termination signal waits for the event loop, which closes in order.
+    ha::TerminationSignals termination;
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(*app);
     Options options = readOptions(parser);
     options.headless = headless || options.headless;
+    QTextStream out(stdout);
+    if (options.showPaths)
+        return printPaths(options.runtime, out);
+    if (!validBaud(options.runtime.oneWireBaud)) {
+        QTextStream(stderr) << "--onewire-baud must be 9600, 19200, 57600 or 115200" << Qt::endl;
+        return 2;
+    }
 
     // A relaunched copy waits for the one it replaces to let go of the boards.
-    QTextStream out(stdout);
     if (!ha::waitForPreviousCopy(QCoreApplication::arguments()))
         out << "The previous copy is still running; starting anyway" << Qt::endl;
 
     ha::Runtime runtime(options.runtime);
     if (!runtime.startupNote().isEmpty())
         out << runtime.startupNote() << Qt::endl;
+    if (const ha::SharedFiles shared = ha::SharedFiles::forThisProgram(); !shared.missing().isEmpty())
+        out << "Shared files missing (" << shared.missing().join(QStringLiteral(", ")) << "), looked in "
+            << shared.searched().join(QStringLiteral(", ")) << Qt::endl;
+
+    // Under systemd a persistent hardware failure ends this copy with a
+    // failure code, and the service manager starts the next one.
+    if (underSystemd()) {
+        runtime.boardServices().restarter().setRelauncher([](QString*) { return true; });
+        runtime.boardServices().restarter().setQuit([] { QCoreApplication::exit(kRestartBySupervisor); });
+    }
+
+    runtime.web().setPortOverride(options.webPort);
+    // The demo is reachable at once, whatever its settings say.
+    const bool demo = options.runtime.hardware == ha::HardwareChoice::Simulated;
 
     std::unique_ptr<ha::HeadlessRunner> runner;
-    std::unique_ptr<ha::MainWindow> window;
-    std::unique_ptr<QSystemTrayIcon> tray;
+    std::unique_ptr<ha::AppShell> shell;
     if (options.headless) {
+        // The same settings, no window; there is nobody to press Start, so run
+        // at once, and serve the web page, the only way in. The logins made
+        // for a fresh profile are shown this once.
+        if (!runtime.generatedWebLogins().isEmpty())
+            out << runtime.generatedWebLogins() << Qt::endl;
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
+        runner->showWebLog(runtime.web());
         runner->watchStorage(runtime.storage());
-    } else {
-        window = std::make_unique<ha::MainWindow>(runtime.engine(), &runtime.sensors(), &runtime.program());
-        window->setErrorLogPath(runtime.paths().errorLog());
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            tray = std::make_unique<QSystemTrayIcon>(window->windowIcon(), window.get());
-            tray->setToolTip(window->windowTitle());
-            tray->show();
-        }
-        runtime.boardServices().attachWindow(window.get(), window->settingsMenu(), window->relayArea(), tray.get());
-        window->show();
-    }
-    runtime.started();
-    // Headless there is nobody to press Start: run at once.
-    if (options.runtime.autoStart || options.headless)
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
+        runtime.web().enableAutomaticStart();
+        runtime.started(); // the shell does this when its window is shown
+    } else {
+        shell = std::make_unique<ha::AppShell>(runtime);
+        shell->setWebAutoStart(demo);
+        shell->show();
+    }
     if (options.quitAfterMs > 0)
         QTimer::singleShot(options.quitAfterMs, app.get(), &QCoreApplication::quit);
-    return app->exec();
+
+    // A service stop (SIGTERM) or Ctrl+C (SIGINT) runs the closing order: the
+    // automation stops (relays to their safe state) and files are saved.
+    ha::closeOnTermination(termination, shell.get(), out);
+    const int code = app->exec();
+    runtime.close();
+    return code;
 }

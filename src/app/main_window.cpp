@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/condition_commands.h"
 #include "app/flow_layout.h"
 #include "app/onewire_status_dialog.h"
 #include "app/program_binding.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -32,36 +34,48 @@ namespace ha {
 MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, ProgramBinding* program, QWidget* parent)
     : QMainWindow(parent), engine_(engine), sensors_(sensors)
 {
-    if (program)
+    if (program) {
         programCommands_ = new ProgramCommands(*this, engine_, *program);
+        conditionCommands_ = new ConditionCommands(*this, engine_, *program, sensors_, programCommands_);
+    }
     setWindowTitle(QStringLiteral("Corvane Automation"));
     resize(900, 600);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    lbreleji_ = new QLabel(central);
+    // The sensor list over the relay group, a splitter between (mode "Both").
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_, 1);
+    relayGroup_ = new QWidget(splitter_);
+    relayGroup_->setObjectName(QStringLiteral("gbRelays"));
+    auto* relayLayout = new QVBoxLayout(relayGroup_);
+    relayLayout->setContentsMargins(0, 0, 0, 0);
+    lbreleji_ = new QLabel(relayGroup_);
     lbreleji_->setObjectName(QStringLiteral("lbreleji"));
-    layout->addWidget(lbreleji_);
-    SB_ = new QScrollArea(central);
+    relayLayout->addWidget(lbreleji_);
+    SB_ = new QScrollArea(relayGroup_);
     SB_->setObjectName(QStringLiteral("SB"));
     SB_->setToolTip(QStringLiteral("Drag and drop relays on image"));
     SB_->setWidgetResizable(true);
     relayContainer_ = new QWidget(SB_);
     new FlowLayout(relayContainer_);
     SB_->setWidget(relayContainer_);
-    relaylabela_ = new QLabel(central);
+    relaylabela_ = new QLabel(relayGroup_);
     relaylabela_->setObjectName(QStringLiteral("relaylabela"));
     relaylabela_->setWordWrap(true);
     relaylabela_->setFont(QFont(QStringLiteral("Arial"), 10));
     relaylabela_->hide();
-    layout->addWidget(relaylabela_);
-    layout->addWidget(SB_, 1);
+    relayLayout->addWidget(relaylabela_);
+    relayLayout->addWidget(SB_, 1);
+    splitter_->addWidget(relayGroup_);
     setCentralWidget(central);
 
     buildActions();
     buildMenus();
     buildStatusBar();
-    buildSensorSide(central);
+    buildSensorSide();
     if (programCommands_)
         programCommands_->refreshCaption();
 
@@ -144,6 +158,8 @@ void MainWindow::buildMenus()
     QMenu* relays = menuBar()->addMenu(QStringLiteral("Relays"));
     relaysMenu_ = relays;
     relays->addAction(mnUkljuciuslove_);
+    if (conditionCommands_)
+        relays->addAction(QStringLiteral("Create condition"), conditionCommands_, &ConditionCommands::createCondition);
     relays->addSeparator();
     relays->addAction(allOn_);
     relays->addAction(allOff_);
@@ -223,6 +239,10 @@ void MainWindow::refreshHint()
 
 void MainWindow::showRelayMenu(int number, const QPoint& globalPos)
 {
+    if (conditionCommands_) {
+        conditionCommands_->showRelayMenu(number, globalPos);
+        return;
+    }
     QMenu menu(this);
     menu.addAction(QStringLiteral("ON-OFF"), this, [this, number] { engine_.toggleRelay(number); });
     menu.addAction(QStringLiteral("Reset Delay Timer"), this, [this, number] { engine_.mnresetClick(number); });
@@ -248,27 +268,30 @@ void MainWindow::stopFromToolbar()
     engine_.acStopExecute();
 }
 
-void MainWindow::buildSensorSide(QWidget* central)
+void MainWindow::buildSensorSide()
 {
     const ApplicationMode mode = engine_.settings().mode;
     if (mode == ApplicationMode::SensorsOnly) {
-        SB_->hide();
-        lbreleji_->hide();
+        relayGroup_->hide();
         relaysMenu_->menuAction()->setVisible(false);
     }
     if (!sensors_ || mode == ApplicationMode::RelaysOnly)
         return;
+    sensorGroup_ = new QWidget(splitter_);
+    sensorGroup_->setObjectName(QStringLiteral("gbSensors"));
+    auto* sensorLayout = new QVBoxLayout(sensorGroup_);
+    sensorLayout->setContentsMargins(0, 0, 0, 0);
     // Sensor objects; they move onto the installation's pictures with the layout.
-    sensorObjects_ = new QWidget(central);
+    sensorObjects_ = new QWidget(sensorGroup_);
     sensorObjects_->setObjectName(QStringLiteral("sensorObjects"));
     new FlowLayout(sensorObjects_);
     sensorObjects_->hide();
-    central->layout()->addWidget(sensorObjects_);
+    sensorLayout->addWidget(sensorObjects_);
     connect(sensors_, &SensorStation::sensorObjectChanged, this, &MainWindow::refreshSensorObject);
 
-    sensorList_ = new SensorListView(*sensors_, central);
-    central->layout()->addWidget(sensorList_);
-    static_cast<QVBoxLayout*>(central->layout())->setStretchFactor(sensorList_, 1);
+    sensorList_ = new SensorListView(*sensors_, sensorGroup_);
+    sensorLayout->addWidget(sensorList_, 1);
+    splitter_->insertWidget(0, sensorGroup_);
     connect(sensorList_, &SensorListView::propertiesRequested, this, &MainWindow::openSensorProperties);
     connect(&sensors_->handler(), &SensorReadingHandler::readingHandled, this, [this](const ReadingOutcome& o) {
         if (!o.measurementsPanel.isEmpty())
@@ -280,11 +303,63 @@ void MainWindow::buildSensorSide(QWidget* central)
     });
     // The database's status arrives once the reading is written.
     connect(&sensors_->handler(), &SensorReadingHandler::changePanelUpdated, panels_[3], &QLabel::setText);
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("Sensors"));
-    QAction* setup = menu->addAction(QStringLiteral("1-wire settings"));
+    sensorsMenu_ = menuBar()->addMenu(QStringLiteral("Sensors"));
+    QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"));
     setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
     setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));
-    menu->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
+    sensorsMenu_->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
+}
+
+void MainWindow::applyApplicationMode(int sensorListHeight)
+{
+    const ApplicationMode mode = engine_.settings().mode;
+    const bool relaysShown = mode != ApplicationMode::SensorsOnly;
+    const bool sensorsShown = sensorGroup_ != nullptr;
+    relayGroup_->setVisible(relaysShown);
+    if (sensorGroup_)
+        sensorGroup_->setVisible(true);
+    if (relaysShown && sensorsShown) {
+        // The sensor list keeps its height when the window grows; the relays take the rest.
+        splitter_->setStretchFactor(0, 0);
+        splitter_->setStretchFactor(1, 1);
+        const int total = splitter_->height() - splitter_->handleWidth();
+        splitter_->setSizes({sensorListHeight, std::max(1, total - sensorListHeight)});
+    }
+    // Menus that belong to the relays or the sensors follow them.
+    relaysMenu_->menuAction()->setVisible(relaysShown);
+    if (sensorsMenu_)
+        sensorsMenu_->menuAction()->setVisible(sensorsShown);
+    for (const char* name : {"FTDIDevices1", "New1", "loadProgram", "mnsave"}) {
+        for (QAction* a : findChildren<QAction*>(QString::fromLatin1(name)))
+            a->setVisible(relaysShown);
+    }
+    if (programCommands_)
+        programCommands_->refreshCaption();
+}
+
+int MainWindow::sensorListHeight() const
+{
+    if (!sensorGroup_ || !relayGroup_->isVisible())
+        return -1;
+    return splitter_->sizes().value(0, -1);
+}
+
+void MainWindow::setSensorColumnWidths(const std::array<int, 4>& widths)
+{
+    if (!sensorList_)
+        return;
+    for (int c = 0; c < 4; ++c)
+        sensorList_->setColumnWidth(c, widths[c]);
+}
+
+std::optional<std::array<int, 4>> MainWindow::sensorColumnWidths() const
+{
+    if (!sensorList_)
+        return std::nullopt;
+    std::array<int, 4> widths{};
+    for (int c = 0; c < 4; ++c)
+        widths[c] = sensorList_->columnWidth(c);
+    return widths;
 }
 
 void MainWindow::refreshSensorObject(const QString& id)
@@ -312,6 +387,10 @@ void MainWindow::openSensorProperties(int row)
 {
     if (!sensors_ || row < 0 || row >= sensors_->model().rowCount())
         return;
+    if (sensorPropertiesHandler_) {
+        sensorPropertiesHandler_(row);
+        return;
+    }
     SensorPropertiesDialog dialog(*sensors_, row, this);
     dialog.exec();
 }
@@ -321,6 +400,7 @@ void MainWindow::openOneWireStatus()
     if (!sensors_)
         return;
     OneWireStatusDialog dialog(*sensors_, this);
+    connect(&dialog, &OneWireStatusDialog::delaytimeSaved, this, &MainWindow::delaytimeSaved);
     dialog.exec();
 }
 
@@ -347,7 +427,9 @@ QWidget* MainWindow::relayArea() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (engine_.isRunning())
+    if (closeHandler_)
+        closeHandler_(); // the closing order of the program
+    else if (engine_.isRunning())
         engine_.acStopExecute();
     event->accept();
 }

@@ -2,17 +2,21 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QLabel;
 class QScrollArea;
+class QSplitter;
 class QWidget;
 
 namespace ha {
 
 class AutomationEngine;
+class ConditionCommands;
 class RelayWidget;
 class ProgramBinding;
 class ProgramCommands;
@@ -27,6 +31,7 @@ public:
     explicit MainWindow(AutomationEngine& engine, SensorStation* sensors = nullptr,
                         ProgramBinding* program = nullptr, QWidget* parent = nullptr);
     ProgramCommands* programCommands() const { return programCommands_; }
+    ConditionCommands* conditionCommands() const { return conditionCommands_; }
 
     QAction* acStart() const { return acStart_; }
     QAction* acStop() const { return acStop_; }
@@ -46,6 +51,27 @@ public:
     void openSensorProperties(int row);
     void openOneWireStatus();
 
+    // The application mode's layout, menus and caption. In "Both" the sensor
+    // list is `sensorListHeight` high over the relays, a splitter between.
+    void applyApplicationMode(int sensorListHeight);
+    // The sensor list's height in "Both"; -1 in the other modes.
+    int sensorListHeight() const;
+    QSplitter* splitter() const { return splitter_; }
+    QWidget* relayGroup() const { return relayGroup_; }
+    QWidget* sensorGroup() const { return sensorGroup_; }
+    QMenu* relaysMenu() const { return relaysMenu_; }
+    QMenu* sensorsMenu() const { return sensorsMenu_; }
+    // The first four columns of the sensor list.
+    void setSensorColumnWidths(const std::array<int, 4>& widths);
+    std::optional<std::array<int, 4>> sensorColumnWidths() const;
+    // Closing the window runs this instead of only stopping the automation.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    // A double click on a sensor row runs this instead of the properties dialog.
+    void setSensorPropertiesHandler(std::function<void(int row)> handler)
+    {
+        sensorPropertiesHandler_ = std::move(handler);
+    }
+
     static QString stopQuestion();
 
     // "Open Log.." → "Errors": the error log with the system's default program,
@@ -54,6 +80,10 @@ public:
     void Errors1Click();
     std::function<void(const QString& path)> openWithDefaultProgram;
     std::function<void(const QString& text)> showError;
+
+signals:
+    // The 1-Wire status window's "Save" (the delay is already on the running thread).
+    void delaytimeSaved(int ms);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,13 +98,14 @@ private:
     void refreshHint();
     void showRelayMenu(int number, const QPoint& globalPos);
     void stopFromToolbar();
-    void buildSensorSide(QWidget* central);
+    void buildSensorSide();
     void refreshSensorObject(const QString& id);
 
     AutomationEngine& engine_;
     SensorStation* sensors_ = nullptr;
     SensorListView* sensorList_ = nullptr;
     ProgramCommands* programCommands_ = nullptr;
+    ConditionCommands* conditionCommands_ = nullptr;
     QAction* acStart_ = nullptr;
     QAction* acStop_ = nullptr;
     QAction* acStopToolbar_ = nullptr;
@@ -84,6 +115,12 @@ private:
     QAction* allOff_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
     QMenu* relaysMenu_ = nullptr;
+    QMenu* sensorsMenu_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* relayGroup_ = nullptr;
+    QWidget* sensorGroup_ = nullptr;
+    std::function<void()> closeHandler_;
+    std::function<void(int)> sensorPropertiesHandler_;
     QScrollArea* SB_ = nullptr;
     QWidget* relayContainer_ = nullptr;
     QLabel* lbreleji_ = nullptr;

@@ -22,29 +22,13 @@ std::unique_ptr<MeasurementStorage> makeMeasurementStorage(const AppPaths& paths
     return storage;
 }
 
-namespace {
-
-SensorListSettings recordingSettings(const Settings& s)
-{
-    SensorListSettings r;
-    r.decimals = s.decimalCount();
-    r.threshold = ChangeThreshold::fromParts(s.changesDeg, s.changesDec, s.changesDec2).value_or(ChangeThreshold{});
-    r.insertEveryMeasurement = s.eachMeasurement;
-    return r;
-}
-
-} // namespace
-
-void bindMeasurementStorage(MeasurementStorage& storage, SensorStation& sensors, SettingsModel& settings)
+void bindMeasurementStorage(MeasurementStorage& storage, SensorStation& sensors)
 {
     sensors.setMeasurementStore([&storage](const QString& id, const QString& unit, double value, const QDateTime& when) {
         const MeasurementStorage::Offer offer = storage.InsertRecord(id, unit, value, when);
         return StoreResult{offer.accepted, offer.status};
     });
     QObject::connect(&storage, &MeasurementStorage::recorded, &sensors.handler(), &SensorReadingHandler::storeFinished);
-    sensors.handler().setSettings(recordingSettings(settings.current()));
-    QObject::connect(&settings, &SettingsModel::changed, &sensors.handler(),
-                     [&sensors, &settings] { sensors.handler().setSettings(recordingSettings(settings.current())); });
 }
 
 void startDatabaseAtStartup(MeasurementStorage& storage, const Settings& settings)

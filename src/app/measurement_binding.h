@@ -22,9 +22,8 @@ std::unique_ptr<MeasurementStorage> makeMeasurementStorage(const AppPaths& paths
                                                            AutomationEngine& engine);
 
 // Every reading the sensor list decides to store goes to `storage`; the final
-// status of each comes back to the sensor list's fourth panel. The recording
-// settings (decimals, threshold, "Insert every mesurement") follow `settings`.
-void bindMeasurementStorage(MeasurementStorage& storage, SensorStation& sensors, SettingsModel& settings);
+// status of each comes back to the sensor list's fourth panel.
+void bindMeasurementStorage(MeasurementStorage& storage, SensorStation& sensors);
 
 // The start-up connect when "Connect to database on startup" is set (once the
 // program is up: the main window shown, or the headless run begun).

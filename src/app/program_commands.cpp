@@ -47,6 +47,10 @@ void ProgramCommands::relayPropertiesClick(int relay)
     const RelayObject* r = engine_.relay(relay);
     if (!r)
         return;
+    if (openRelayProperties) {
+        openRelayProperties(relay);
+        return;
+    }
     bool ok = false;
     const QString name = askRelayName(r->ftNaziv(), &ok);
     if (!ok || name.trimmed().isEmpty())
@@ -58,9 +62,12 @@ void ProgramCommands::relayPropertiesClick(int relay)
 
 void ProgramCommands::addTo(QMenu* menu)
 {
-    menu->addAction(QStringLiteral("New program"), this, &ProgramCommands::New1Click);
-    menu->addAction(QStringLiteral("Load program"), this, &ProgramCommands::loadProgramClick);
-    menu->addAction(QStringLiteral("Save as.."), this, &ProgramCommands::mnsaveClick);
+    menu->addAction(QStringLiteral("New program"), this, &ProgramCommands::New1Click)
+        ->setObjectName(QStringLiteral("New1"));
+    menu->addAction(QStringLiteral("Load program"), this, &ProgramCommands::loadProgramClick)
+        ->setObjectName(QStringLiteral("loadProgram"));
+    menu->addAction(QStringLiteral("Save as.."), this, &ProgramCommands::mnsaveClick)
+        ->setObjectName(QStringLiteral("mnsave"));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Preview conditions"), this, &ProgramCommands::Previewofconditions1Click);
     menu->addAction(QStringLiteral("Delete conditions"), this, &ProgramCommands::Obriiuslove1Click);
@@ -107,12 +114,20 @@ void ProgramCommands::mnsaveClick()
 
 void ProgramCommands::Previewofconditions1Click()
 {
+    if (openConditionManager) {
+        openConditionManager(false, 0);
+        return;
+    }
     ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Preview, &window_);
     dialog.exec();
 }
 
 void ProgramCommands::Obriiuslove1Click()
 {
+    if (openConditionManager) {
+        openConditionManager(true, 0);
+        return;
+    }
     ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Delete, &window_);
     dialog.confirm = confirm;
     dialog.inform = inform;
@@ -125,6 +140,10 @@ void ProgramCommands::mnDeleteconditionClick(int relay)
     const RelayObject* r = engine_.relay(relay);
     if (!r)
         return;
+    if (openConditionManager) {
+        openConditionManager(true, relay);
+        return;
+    }
     ConditionManagerDialog dialog(program_, ConditionManagerDialog::Mode::Delete, &window_);
     dialog.confirm = confirm;
     dialog.inform = inform;

@@ -42,6 +42,10 @@ public:
     void mnDeleteconditionClick(int relay);
     // "Properties": a new display name for the relay.
     void relayPropertiesClick(int relay);
+    // With a settings window, "Properties" and the condition manager open its
+    // "Component" and "Conditions" pages instead of dialogs of their own.
+    std::function<void(int relay)> openRelayProperties;
+    std::function<void(bool deleting, int relay)> openConditionManager; // relay 0: none preselected
     std::function<QString(const QString& current, bool* ok)> askRelayName;
     void refreshCaption();
 

@@ -3,10 +3,10 @@
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
 #include "app/measurement_binding.h"
+#include "app/sensor_adapter_registration.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
-#include "platform/onewire_sim_demo.h"
 
 #include <QFileInfo>
 #include <QDateTime>
@@ -43,9 +43,11 @@ Runtime::Runtime(const RuntimeOptions& options)
     createEngine();
     createMail();
     createSensorSide();
+    applyRunSettings();
     createStorage();
     openDeviceRegistry();
     openProgramFile();
+    createWebServer();
 }
 
 void Runtime::note(const QString& text)
@@ -91,6 +93,15 @@ void Runtime::readSettings()
         log(problem);
     if (!loaded.error.isEmpty())
         log(QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')'));
+    if (loaded.generatedWebPasswords) {
+        const Settings& s = loaded.settings;
+        generatedWebLogins_ =
+            QStringLiteral("Web server logins made for this profile:\n"
+                           "  administrator \"qorvtelbu\", password: %1\n"
+                           "  guest \"pelto\", password: %2\n"
+                           "Change them in Settings, page \"Web server\", button \"Password\" (they are kept in %3).")
+                .arg(s.webPass, s.webGuestPass, settingsStore_.path());
+    }
 }
 
 void Runtime::chooseHardware()
@@ -113,8 +124,6 @@ void Runtime::createEngine()
     driver_ = std::make_unique<RelayOutputDriver>(*d2xx_);
     session_ = std::make_unique<BoardSession>(*driver_);
     engine_ = std::make_unique<AutomationEngine>(*driver_, *session_, clock_);
-    engine_->settings().mode = options_.mode;
-    engine_->settings().autoStart = options_.autoStart;
     if (simulated_)
         engine_->setDeviceDefinitions(demoDefinitions());
     engine_->setErrorLogAppender([this](const QString& line) {
@@ -140,12 +149,17 @@ void Runtime::createMail()
 
 void Runtime::createSensorSide()
 {
-    // The 1-Wire net: the demo's drifting sensors with simulated boards; no
-    // adapter back-end exists for real hardware yet, which the error panel says.
+    // The 1-Wire net: the demo's drifting sensors with simulated boards, else
+    // the serial adapter when one is set, else the kernel's masters.
     auto sensorClock = std::make_shared<SystemSensorClock>();
-    std::shared_ptr<TmexBackend> oneWire = simulated_
-        ? std::shared_ptr<TmexBackend>(makeDemoOneWireNet([sensorClock] { return sensorClock->nowMs(); }))
-        : noOneWireAdapter();
+    OneWireChoiceOptions oneWireOptions;
+    oneWireOptions.demo = simulated_ != nullptr;
+    oneWireOptions.adapterPath = options_.oneWireAdapter;
+    oneWireOptions.adapterBaud = options_.oneWireBaud;
+    oneWireOptions.w1Root = options_.w1Root;
+    OneWireChoice oneWireChoice = chooseOneWireNet(oneWireOptions, [sensorClock] { return sensorClock->nowMs(); });
+    oneWireKind_ = oneWireChoice.kind;
+    std::shared_ptr<OneWireNet> oneWire = oneWireChoice.net;
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
     if (simulated_)
         sensors_->setStoredSensorLayout(demoSensorNames());
@@ -166,7 +180,71 @@ void Runtime::createStorage()
     MailService* mail = mail_.get();
     storage_->setMail({[mail] { return mail->isActive(); },
                        [mail](const QString& subject, const QString& body) { mail->SendMailWarning(subject, body); }});
-    bindMeasurementStorage(*storage_, *sensors_, *settings_);
+    bindMeasurementStorage(*storage_, *sensors_);
+}
+
+AppMode Runtime::runMode() const
+{
+    switch (engine_->settings().mode) {
+    case ApplicationMode::SensorsOnly: return AppMode::SensorsOnly;
+    case ApplicationMode::RelaysOnly: return AppMode::RelaysOnly;
+    case ApplicationMode::Both: return AppMode::Both;
+    }
+    return AppMode::Both;
+}
+
+void Runtime::applyRunSettings()
+{
+    const Settings& s = settings_->current();
+    EngineSettings& run = engine_->settings();
+    const ApplicationMode stored = s.mode == AppMode::SensorsOnly ? ApplicationMode::SensorsOnly
+        : s.mode == AppMode::RelaysOnly                           ? ApplicationMode::RelaysOnly
+                                                                  : ApplicationMode::Both;
+    run.mode = options_.mode.value_or(stored);
+    run.autoStart = options_.autoStart.value_or(s.autoStart);
+    run.sensorIntervalSeconds = s.intervalSec;
+    run.click = s.clickMode == ClickModeSetting::DragRelays ? ClickSetting::DragWithCtrl : ClickSetting::OnOffWithCtrl;
+
+    conditions_->settings().showThermostatType = s.showThermostatType;
+    conditions_->settings().showUndefinedStatus = s.showUndefinedStatus;
+
+    SensorAcquisitionSettings& acquisition = sensors_->acquisitionSettings();
+    acquisition.degrees = s.tempUnit == TempUnitSetting::Fahrenheit ? dgFahrenheit : dgCelsius;
+    acquisition.intervalSeconds = s.intervalSec;
+    acquisition.delaytimeMs = s.delaytimeMs;
+
+    SensorListSettings list;
+    list.decimals = s.decimalCount();
+    list.threshold = ChangeThreshold{s.changesDeg, s.changesDec, s.changesDec2};
+    list.insertEveryMeasurement = s.eachMeasurement;
+    sensors_->handler().setSettings(list);
+
+    // The reading interval and what is recorded (the change threshold, "Insert
+    // every mesurement") apply at once; the rest waits for the next start.
+    QObject::connect(settings_.get(), &SettingsModel::changed, engine_.get(), [this](const Settings& previous) {
+        const Settings& now = settings_->current();
+        if (now.changesDeg != previous.changesDeg || now.changesDec != previous.changesDec
+            || now.changesDec2 != previous.changesDec2 || now.eachMeasurement != previous.eachMeasurement) {
+            SensorListSettings list = sensors_->handler().settings();
+            list.threshold = ChangeThreshold{now.changesDeg, now.changesDec, now.changesDec2};
+            list.insertEveryMeasurement = now.eachMeasurement;
+            sensors_->handler().setSettings(list);
+        }
+        const int interval = now.intervalSec;
+        if (interval != previous.intervalSec) {
+            engine_->settings().sensorIntervalSeconds = interval;
+            sensors_->acquisitionSettings().intervalSeconds = interval;
+            if (sensors_->completedRounds() > 0)
+                sensors_->setPauseMs(interval * 1000);
+        }
+    });
+}
+
+void Runtime::applyDelaytime(int ms)
+{
+    sensors_->acquisitionSettings().delaytimeMs = ms;
+    if (TSensorThread* t = sensors_->acquisition().thread())
+        t->setDelaytime(ms);
 }
 
 void Runtime::openDeviceRegistry()
@@ -189,6 +267,13 @@ void Runtime::openDeviceRegistry()
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
         note(boardServices_->note());
+    if (oneWireKind_ == OneWireKind::SerialAdapter) {
+        // The adapter's chip is never opened as a relay board.
+        const SensorAdapterRegistration adapter =
+            registerSensorAdapter(options_.oneWireAdapter, *session_, options_.sysRoot);
+        if (!adapter.note.isEmpty())
+            engine_->logError(QStringLiteral(": ") + adapter.note);
+    }
 }
 
 void Runtime::openProgramFile()
@@ -203,23 +288,51 @@ void Runtime::started()
     startDatabaseAtStartup(*storage_, settings_->current());
 }
 
+void Runtime::createWebServer()
+{
+    // The automatic start waits for the first sensor round, or, without
+    // sensors, for the relay boards' thread.
+    web_ = std::make_unique<web::WebServerControl>(engine_->web(), *settings_, paths_, [this] {
+        if (engine_->settings().mode != ApplicationMode::RelaysOnly)
+            return sensors_->threadExists() && sensors_->completedRounds() > 0;
+        return engine_->currentTickSourceId() != 0;
+    });
+}
+
 Runtime::~Runtime()
 {
-    if (engine_ && engine_->isRunning())
-        engine_->acStopExecute();
-    if (sensors_) {
-        sensors_->stop();
+    close();
+    if (sensors_)
         sensors_->setMeasurementStore({});
-    }
-    storage_.reset(); // writes what it still holds, disconnects, saves the host list
-    if (program_)
-        program_->rememberCurrentFile();
+    storage_.reset();
     if (engine_) {
         engine_->setSensorSide(nullptr);
         engine_->setConditionLogic(nullptr);
     }
     boardServices_.reset();
     mail_.reset(); // ends mails still under way before the engine goes
+}
+
+void Runtime::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // The web server goes first, so no request reaches what is being closed;
+    // then the database writes what it still holds and disconnects (later
+    // readings are refused), and saves the host list.
+    if (web_)
+        web_->acstopExecute();
+    if (storage_)
+        storage_->close();
+    if (engine_ && engine_->isRunning())
+        engine_->acStopExecute();
+    else if (engine_ && engine_->boards().anyOpen())
+        engine_->boards().shutdown(false);
+    if (sensors_)
+        sensors_->stop();
+    if (program_)
+        program_->rememberCurrentFile();
 }
 
 } // namespace ha

@@ -4,6 +4,7 @@
 // driver, the device list, the clock and the engine.
 
 #include "app/app_paths.h"
+#include "app/onewire_choice.h"
 #include "config/settings_model.h"
 #include "config/settings_store.h"
 #include "boards/board_session.h"
@@ -20,8 +21,10 @@
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
 #include "storage/measurement_storage.h"
+#include "web/web_server_control.h"
 
 #include <memory>
+#include <optional>
 
 namespace ha {
 
@@ -34,11 +37,19 @@ enum class HardwareChoice {
     Simulated, // the demo installation
 };
 
+// What the command line says; a value that is set overrides the settings
+// for this run only (it is never written back).
 struct RuntimeOptions {
     HardwareChoice hardware = HardwareChoice::Real;
     QString root = AppPaths::defaultRoot();
-    ApplicationMode mode = ApplicationMode::RelaysOnly;
-    bool autoStart = false;
+    std::optional<ApplicationMode> mode;
+    std::optional<bool> autoStart;
+    // The serial 1-Wire adapter (DS2480B) and its baud rate; without one the
+    // kernel's 1-Wire masters are read.
+    QString oneWireAdapter;
+    int oneWireBaud = 9600;
+    QString w1Root = kDefaultW1DevicesRoot;
+    QString sysRoot = QStringLiteral("/sys");
 };
 
 class Runtime {
@@ -46,16 +57,27 @@ public:
     explicit Runtime(const RuntimeOptions& options);
     ~Runtime();
 
+    // The closing order without windows (with them, the shell's steps run
+    // first): the automation stops (relays switched off, boards closed) or
+    // open boards are closed, the sensors stop, the program file in use is
+    // remembered. Runs once; the destructor runs it when nobody did.
+    void close();
+
     AutomationEngine& engine() { return *engine_; }
     const AppPaths& paths() const { return paths_; }
     // The live settings (read from settings.ini at start) and the file itself.
     SettingsModel& settings() { return *settings_; }
     SettingsStore& settingsStore() { return settingsStore_; }
     ErrorLog& errorLog() { return errorLog_; }
+    // The application mode of this run: the command line's, else the settings'.
+    AppMode runMode() const;
+    // The 1-Wire "Save": the delay for the running acquisition thread and the next ones.
+    void applyDelaytime(int ms);
     MailService& mail() { return *mail_; }
     bool simulatedBoards() const { return simulated_ != nullptr; }
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
+    OneWireKind oneWireKind() const { return oneWireKind_; }
     SensorStation& sensors() { return *sensors_; }
     MeasurementStorage& storage() { return *storage_; }
     // What the program does once it is up (window shown or headless run begun):
@@ -65,6 +87,10 @@ public:
     BoardServices& boardServices() { return *boardServices_; }
     expr::TExpressionParser& parser() { return parser_; }
     RelayConditionLogic& conditions() { return *conditions_; }
+    // The web server ("Web server" page of the settings window).
+    web::WebServerControl& web() { return *web_; }
+    // The web logins made for this profile at this start, to be shown once; empty otherwise.
+    QString generatedWebLogins() const { return generatedWebLogins_; }
 
 private:
     // The steps of the start, in their order.
@@ -73,11 +99,13 @@ private:
     void readSettings();
     void chooseHardware();
     void createEngine();
+    void applyRunSettings(); // the settings the engine and the sensors take at start
     void createMail();
     void createSensorSide();
     void createStorage();
     void openDeviceRegistry();
     void openProgramFile();
+    void createWebServer();
 
     void note(const QString& text);  // a start-up note for the console
     void log(const QString& text);   // an error-log entry, also before the engine exists
@@ -102,7 +130,11 @@ private:
     std::unique_ptr<MeasurementStorage> storage_; // outlives the sensors, which hand it readings
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
+    std::unique_ptr<web::WebServerControl> web_;
     QString startupNote_;
+    QString generatedWebLogins_;
+    OneWireKind oneWireKind_ = OneWireKind::Kernel;
+    bool closed_ = false;
 };
 
 } // namespace ha

@@ -44,6 +44,7 @@ SensorListView::SensorListView(SensorStation& station, QWidget* parent) : QTable
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    setWordWrap(false); // one line per sensor
     horizontalHeader()->setStretchLastSection(true);
     const std::vector<int> widths = SensorListModel::initialColumnWidths();
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)

@@ -1,13 +1,12 @@
 #include "app/sensor_station.h"
 
 #include "engine/automation_engine.h"
-#include "platform/onewire_sim.h"
 
 namespace ha {
 
-SensorStation::SensorStation(AutomationEngine& engine, std::shared_ptr<TmexBackend> backend,
+SensorStation::SensorStation(AutomationEngine& engine, std::shared_ptr<OneWireNet> net,
                              std::shared_ptr<SensorClock> clock, QObject* parent)
-    : QObject(parent), engine_(engine), handler_(model_, *this), acquisition_(std::move(backend), std::move(clock)),
+    : QObject(parent), engine_(engine), handler_(model_, *this), acquisition_(std::move(net), std::move(clock)),
       errorMonitor_(*this)
 {
     handler_.setAcquisition(&acquisition_);
@@ -91,6 +90,7 @@ void SensorStation::setPauseMs(int ms)
 
 bool SensorStation::errorFlag()
 {
+    errorMonitor_.setAdapterText(acquisition_.adapterText());
     const bool error = errorMonitor_.check(acquisition_.thread());
     if (error != lastError_) {
         lastError_ = error;
@@ -179,13 +179,6 @@ void SensorStation::placeStoredSensorComponent(const QString& id)
     object.SetdsNaziv(stored->second);
     components_.emplace(id, object);
     emit sensorObjectChanged(id);
-}
-
-std::shared_ptr<TmexBackend> noOneWireAdapter()
-{
-    auto net = std::make_shared<OneWireSimNet>([] { return std::int64_t{0}; });
-    net->setStartSessionResult(0); // no port to open
-    return net;
 }
 
 } // namespace ha

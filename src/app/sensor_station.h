@@ -25,7 +25,7 @@ using MeasurementStore = std::function<StoreResult(const QString& id, const QStr
 class SensorStation final : public QObject, public SensorSide, public SensorHandlerHost {
     Q_OBJECT
 public:
-    SensorStation(AutomationEngine& engine, std::shared_ptr<TmexBackend> backend,
+    SensorStation(AutomationEngine& engine, std::shared_ptr<OneWireNet> net,
                   std::shared_ptr<SensorClock> clock, QObject* parent = nullptr);
     ~SensorStation() override;
 
@@ -91,9 +91,5 @@ private:
     std::map<QString, QString> storedLayout_;
     std::map<QString, SensorObject> components_;
 };
-
-// A back-end for machines without a 1-Wire adapter: opening the port fails,
-// so the error panel says so.
-std::shared_ptr<TmexBackend> noOneWireAdapter();
 
 } // namespace ha

@@ -67,7 +67,7 @@ OpenResult BoardSession::open()
 {
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         const TFTDIinterface& d = devices_[i];
-        if (d.isDontCare())
+        if (d.isDontCare() || sensorAdapters_.contains(d.ID))
             continue;
         const QByteArray serial = d.ID.toLatin1();
         FT_HANDLE h = 0;

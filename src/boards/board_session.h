@@ -45,6 +45,11 @@ public:
     // is then empty).
     IniStatus reloadRegistry();
 
+    // Chips that serve the 1-Wire net (a serial adapter on an FTDI chip): never
+    // opened as a board, whatever the registry says.
+    void setSensorAdapterSerials(QStringList serials) { sensorAdapters_ = std::move(serials); }
+    const QStringList& sensorAdapterSerials() const { return sensorAdapters_; }
+
     // Chips without a section get their definition from here (demo boards).
     void setFallbackDefinitions(DeviceDefinitionLookup lookup) { fallback_ = std::move(lookup); }
 
@@ -80,6 +85,7 @@ private:
     RelayOutputDriver& driver_;
     IniFile registry_;
     DeviceDefinitionLookup fallback_;
+    QStringList sensorAdapters_;
     std::vector<TFTDIinterface> devices_;
     std::vector<RelayOutputDriver::Handle> handles_; // USBHandle
     std::vector<ManagerRow> rows_;

@@ -120,6 +120,8 @@ IniStatus writeMailKeys(IniFile& ini, const MailSettings& mail)
 {
     Settings s;
     s.mail = mail;
+    // An INI value is one line: recipients typed on lines are kept apart by commas.
+    s.mail.sendTo.replace(QStringLiteral("\r\n"), QStringLiteral(",")).replace(u'\n', u',').replace(u'\r', u',');
     return writeKeys(ini,
                      keysOf("Mail", {"mailPort", "SMTP", "SendTo", "Username", "Password", "From", "Auth", "Activate"}),
                      s);

@@ -1,11 +1,17 @@
 #include "onewire/sensor_acquisition.h"
 
 #include "onewire/tmex_messages.h"
+#include "platform/tmex_net.h"
 
 namespace ha {
 
+SensorAcquisition::SensorAcquisition(std::shared_ptr<OneWireNet> net, std::shared_ptr<SensorClock> clock)
+    : net_(std::move(net)), clock_(std::move(clock))
+{
+}
+
 SensorAcquisition::SensorAcquisition(std::shared_ptr<TmexBackend> backend, std::shared_ptr<SensorClock> clock)
-    : backend_(std::move(backend)), clock_(std::move(clock))
+    : SensorAcquisition(std::make_shared<TmexOneWireNet>(std::move(backend)), std::move(clock))
 {
 }
 
@@ -19,7 +25,7 @@ TSensorThread& SensorAcquisition::StartSensorThread(const SensorAcquisitionSetti
     StopSensorThread();
 
     degrees_ = settings.degrees;
-    auto thread = std::make_unique<TSensorThread>(backend_, clock_);
+    auto thread = std::make_unique<TSensorThread>(net_, clock_);
     thread->setDegrees(settings.degrees);
     thread->setReceiver(receiver);
     thread->setPauza(settings.intervalSeconds * 1000);
@@ -27,9 +33,11 @@ TSensorThread& SensorAcquisition::StartSensorThread(const SensorAcquisitionSetti
 
     std::int16_t portNum = 0;
     std::int16_t portType = 0;
-    const auto found = backend_->TMReadDefaultPort(portNum, portType);
+    const auto found = net_->readDefaultPort(portNum, portType);
     if (const auto text = adapterStatusText(portType, portNum))
         adapter_ = *text;
+    else if (const QString own = net_->adapterText(); !own.isEmpty())
+        adapter_ = own;
     if (found <= 0) {
         portNum = 1;
         portType = 1;

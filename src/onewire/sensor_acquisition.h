@@ -7,6 +7,7 @@
 #include "onewire/sensor_clock.h"
 #include "onewire/sensor_thread.h"
 #include "onewire/temperature.h"
+#include "platform/onewire_net.h"
 #include "platform/tmex.h"
 
 #include <QObject>
@@ -24,6 +25,7 @@ struct SensorAcquisitionSettings {
 
 class SensorAcquisition {
 public:
+    SensorAcquisition(std::shared_ptr<OneWireNet> net, std::shared_ptr<SensorClock> clock);
     SensorAcquisition(std::shared_ptr<TmexBackend> backend, std::shared_ptr<SensorClock> clock);
     ~SensorAcquisition();
 
@@ -42,10 +44,10 @@ public:
     QString unitsText() const;                          // `FUnits`, "C" or "F"
     TDegrees degrees() const { return degrees_; }
 
-    TmexBackend& backend() const { return *backend_; }
+    OneWireNet& net() const { return *net_; }
 
 private:
-    std::shared_ptr<TmexBackend> backend_;
+    std::shared_ptr<OneWireNet> net_;
     std::shared_ptr<SensorClock> clock_;
     std::unique_ptr<TSensorThread> thread_;
     QString adapter_;

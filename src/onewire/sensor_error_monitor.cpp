@@ -35,6 +35,9 @@ std::vector<ErrorPanelLine> SensorErrorMonitor::panelLines() const
 {
     if (!error_)
         return {};
+    QString adapter = adapterPanelText(portType_, portNum_);
+    if (adapter.isEmpty())
+        adapter = adapterText_;
     return {
         {20, 50, QStringLiteral("1-wire connection error"), false},
         {20, 70, QStringLiteral("Check connection, Drivers,"), false},
@@ -42,7 +45,7 @@ std::vector<ErrorPanelLine> SensorErrorMonitor::panelLines() const
         {20, 120, QStringLiteral("CLICK HERE to restart.."), false},
         {10, 140, QStringLiteral("=============================="), false},
         {20, 160, QStringLiteral("Default adapter:"), false},
-        {20, 180, QStringLiteral("-") + adapterPanelText(portType_, portNum_), false},
+        {20, 180, QStringLiteral("-") + adapter, false},
         {20, 200, QStringLiteral("Message:"), false},
         {20, 220, QStringLiteral("-") + message_, true},
     };

@@ -28,6 +28,8 @@ public:
     // reported once, when it first appears; repainting the panel reports nothing.
     bool check(const TSensorThread* thread);
     bool sensorError() const { return error_; }  // `FSensorError`
+    // The adapter line for adapters the port types do not name (the kernel's masters).
+    void setAdapterText(QString text) { adapterText_ = std::move(text); }
 
     // Lines of the panel drawn over the list while the error is set (Arial 8 point).
     std::vector<ErrorPanelLine> panelLines() const;
@@ -47,6 +49,7 @@ private:
     QString message_;
     std::int16_t portType_ = 0;
     std::int16_t portNum_ = 0;
+    QString adapterText_;
 };
 
 } // namespace ha

@@ -1,5 +1,7 @@
 #include "onewire/sensor_list_model.h"
 
+#include "config/date_time_text.h"
+
 #include "onewire/temperature.h"
 
 #include <QLocale>
@@ -41,7 +43,7 @@ QVariant SensorListModel::data(const QModelIndex& index, int role) const
         case NameColumn: return r.name;
         case UnitColumn: return r.valueText;
         case MeasurementsColumn: return QString::number(r.measurements);
-        case LastChangeColumn: return QLocale::system().toString(r.lastChange, QLocale::ShortFormat);
+        case LastChangeColumn: return DateTimeToStr(r.lastChange);
         case HardwareColumn: return r.description;
         }
         return {};

@@ -3,6 +3,7 @@
 #include "onewire/family_table.h"
 #include "onewire/scratchpad.h"
 #include "onewire/tmex_messages.h"
+#include "platform/tmex_net.h"
 
 #include <QCoreApplication>
 
@@ -11,11 +12,6 @@ namespace ha {
 namespace {
 
 std::atomic<std::uint64_t> nextThreadId{1};
-
-constexpr std::int16_t kRecallE2 = 0xB8;
-constexpr std::int16_t kConvertT = 0x44;
-constexpr std::int16_t kReadScratchpad = 0xBE;
-constexpr std::int16_t kReadByte = 0xFF;
 
 } // namespace
 
@@ -27,8 +23,21 @@ QString formatRomId(const TmexRom& rom)
     return id;
 }
 
+QString formatRomId(const RomCode& rom)
+{
+    TmexRom entries{};
+    for (std::size_t i = 0; i < rom.size(); ++i)
+        entries[i] = rom[i];
+    return formatRomId(entries);
+}
+
+TSensorThread::TSensorThread(std::shared_ptr<OneWireNet> net, std::shared_ptr<SensorClock> clock)
+    : id_(nextThreadId++), net_(std::move(net)), clock_(std::move(clock))
+{
+}
+
 TSensorThread::TSensorThread(std::shared_ptr<TmexBackend> backend, std::shared_ptr<SensorClock> clock)
-    : id_(nextThreadId++), backend_(std::move(backend)), clock_(std::move(clock))
+    : TSensorThread(std::make_shared<TmexOneWireNet>(std::move(backend)), std::move(clock))
 {
 }
 
@@ -69,6 +78,7 @@ void TSensorThread::stop()
     if (!thread_.joinable())
         return;
     thread_.request_stop();
+    net_->interrupt();
     {
         std::lock_guard l(mutex_);
         resumed_.notify_all();
@@ -97,24 +107,25 @@ int TSensorThread::Brojmerenja() const { std::lock_guard l(mutex_); return field
 SessionOpenResult TSensorThread::ProveriTMEXsesiju(std::int16_t iPortNum, std::int16_t iAdapterType)
 {
     SessionOpenResult result;
-    result.session = backend_->TMExtendedStartSession(iPortNum, iAdapterType);
+    const NetOpenResult opened = net_->open(iPortNum, iAdapterType);
+    result.session = opened.session;
     result.liHandle = result.session;
+    const auto setMessage = [&](const std::optional<QString>& text) {
+        std::lock_guard l(mutex_);
+        if (!opened.problem.isEmpty())
+            fields_.Errormessage = opened.problem;
+        else if (text)
+            fields_.Errormessage = *text;
+    };
     if (result.session <= 0) {
         result.bTKBErr = 1;
-        if (const auto text = startSessionMessage(result.session)) {
-            std::lock_guard l(mutex_);
-            fields_.Errormessage = *text;
-        }
+        setMessage(startSessionMessage(result.session));
         return result;
     }
-    const std::int16_t setup = backend_->TMSetup(result.session);
-    if (setup != tmex::kSetupOk) {
-        if (const auto text = setupMessage(setup)) {
-            std::lock_guard l(mutex_);
-            fields_.Errormessage = *text;
-        }
+    if (opened.setup != tmex::kSetupOk) {
+        setMessage(setupMessage(opened.setup));
         result.bTKBErr = 2;
-        result.liHandle = setup;  // shown; the real handle stays in `session`
+        result.liHandle = opened.setup;  // shown; the real handle stays in `session`
     }
     return result;
 }
@@ -125,10 +136,10 @@ void TSensorThread::setCrcText(const QString& text)
     fields_.CRC = text;
 }
 
-SensorTemperatureResult TSensorThread::ReadSensorTemperature(std::int32_t handle, std::stop_token stop)
+SensorTemperatureResult TSensorThread::ReadSensorTemperature(const RomCode& rom, std::stop_token stop)
 {
     SensorTemperatureResult result;
-    const auto family = static_cast<std::uint8_t>(ROM[0] & 0xFF);
+    const auto family = rom[0];
     TDegrees degrees;
     int delaytime;
     {
@@ -142,58 +153,39 @@ SensorTemperatureResult TSensorThread::ReadSensorTemperature(std::int32_t handle
         result.value = celsiusToUnit(celsius, degrees);
         return result;
     };
-    const auto accessFailed = [&](std::int16_t code) {
-        setCrcText(accessMessage(code).value_or(unknownResultText("TMAccess", code)));
+
+    const ScratchpadRead read =
+        net_->readScratchpad(rom, delaytime, [&](std::int64_t ms) { return clock_->sleepFor(ms, stop); });
+    if (read.level) {
+        std::lock_guard l(mutex_);
+        fields_.Communicationspeed = communicationSpeedText(*read.level);
+    }
+    switch (read.outcome) {
+    case ScratchpadRead::Outcome::Read:
+        break;
+    case ScratchpadRead::Outcome::AccessFailed:
+        setCrcText(accessMessage(read.code).value_or(unknownResultText("TMAccess", read.code)));
         return finish(kFailedReadingCelsius, true);
-    };
-
-    if (const auto access = backend_->TMAccess(handle, StateBuf); access != 1)
-        return accessFailed(access);
-    backend_->TMTouchByte(handle, kRecallE2);
-    if (const auto access = backend_->TMAccess(handle, StateBuf); access != 1)
-        return accessFailed(access);
-
-    backend_->TMOneWireLevel(handle, tmex::kLevelSet, tmex::kLevelStrongPullup, tmex::kPrimeAfterByte);
-    backend_->TMTouchByte(handle, kConvertT);
-    if (!clock_->sleepFor(delaytime, stop)) {
-        backend_->TMOneWireLevel(handle, tmex::kLevelSet, tmex::kLevelNormal, tmex::kPrimeNone);
+    case ScratchpadRead::Outcome::SessionInvalid:
+        setCrcText(validSessionMessage(read.code).value_or(unknownResultText("TMValidSession", read.code)));
+        return finish(kFailedReadingCelsius, true);
+    case ScratchpadRead::Outcome::NotConverted:
+        setCrcText(kConversionNotFinishedText);
+        return finish(kFailedReadingCelsius, true);
+    case ScratchpadRead::Outcome::Interrupted:
         result.interrupted = true;
         return finish(kFailedReadingCelsius, true);
     }
 
-    if (const auto valid = backend_->TMValidSession(handle); valid != 1) {
-        setCrcText(validSessionMessage(valid).value_or(unknownResultText("TMValidSession", valid)));
-        return finish(kFailedReadingCelsius, true);
-    }
-    const auto level = backend_->TMOneWireLevel(handle, tmex::kLevelSet, tmex::kLevelNormal, tmex::kPrimeNone);
-    {
-        std::lock_guard l(mutex_);
-        fields_.Communicationspeed = communicationSpeedText(level);
-    }
-
-    if (backend_->TMTouchBit(handle, 1) != 1) {
-        setCrcText(kConversionNotFinishedText);
-        return finish(kFailedReadingCelsius, true);
-    }
-    if (const auto access = backend_->TMAccess(handle, StateBuf); access != 1)
-        return accessFailed(access);
-
-    backend_->TMTouchByte(handle, kReadScratchpad);
-    Scratchpad pad{};
-    std::int16_t crc = 0;
-    for (auto& byte : pad) {
-        byte = static_cast<std::uint8_t>(backend_->TMTouchByte(handle, kReadByte) & 0xFF);
-        if (crc >= 0)
-            crc = backend_->TMCRC(1, &byte, static_cast<std::uint16_t>(crc), tmex::kCrc8);
-    }
-    if (crc > 0) {
+    if (read.crc > 0) {
         setCrcText(kCrcMismatchText);
         return finish(kFailedReadingCelsius, true);
     }
-    setCrcText(crcMessage(crc).value_or(unknownResultText("TMCRC", crc)));
-    if (crc != 0)
+    setCrcText(crcMessage(read.crc).value_or(unknownResultText("TMCRC", read.crc)));
+    if (read.crc != 0)
         return finish(kFailedReadingCelsius, true);
 
+    const Scratchpad& pad = read.pad;
     const auto decoded = family == kFamilyDs18s20 ? decodeDs18s20(pad) : decodeDs18b20(pad);
     {
         std::lock_guard l(mutex_);
@@ -202,26 +194,25 @@ SensorTemperatureResult TSensorThread::ReadSensorTemperature(std::int32_t handle
     return finish(decoded.celsius, false);
 }
 
-bool TSensorThread::readNetwork(std::int32_t handle, std::stop_token stop)
+bool TSensorThread::readNetwork(std::stop_token stop)
 {
-    while (!stop.stop_requested() && backend_->TMNext(handle, StateBuf) == 1) {
+    RomCode rom{};
+    while (!stop.stop_requested() && net_->next(rom)) {
         {
             std::lock_guard l(mutex_);
             fields_.ActiveNetwork = true;
         }
-        ROM[0] = 0;
-        backend_->TMRom(handle, StateBuf, ROM);
-        const auto family = static_cast<std::uint8_t>(ROM[0] & 0xFF);
+        const auto family = rom[0];
 
         SensorReading reading;
         reading.threadId = id_;
-        reading.romId = formatRomId(ROM);
+        reading.romId = formatRomId(rom);
         reading.family = family;
         reading.description = familyDescription(family).value_or(QString());
 
         if (isThermometerFamily(family)) {
             const auto started = clock_->nowMs();
-            const auto measured = ReadSensorTemperature(handle, stop);
+            const auto measured = ReadSensorTemperature(rom, stop);
             if (measured.interrupted)
                 return false;
             reading.isThermometer = true;
@@ -250,13 +241,12 @@ void TSensorThread::closeSession(std::int32_t session)
 {
     if (session <= 0)
         return;  // no session was started: nothing to close, keep the start message
-    const auto closed = backend_->TMClose(session);
-    const auto ended = backend_->TMEndSession(session);
+    const NetCloseResult closed = net_->close();
     std::lock_guard l(mutex_);
     fields_.ActiveNetwork = false;
-    if (const auto text = closeMessage(closed))
+    if (const auto text = closeMessage(closed.close))
         fields_.Errormessage = *text;
-    if (ended == 0)
+    if (closed.end == 0)
         fields_.Errormessage = kSessionAlreadyInvalidText;
 }
 
@@ -303,7 +293,7 @@ void TSensorThread::run(std::stop_token stop)
         if (session.bTKBErr != 0)
             completed = waitWhileSuspended(stop);
         else
-            completed = readNetwork(session.session, stop);
+            completed = readNetwork(stop);
         closeSession(session.session);
         if (!completed)
             break;

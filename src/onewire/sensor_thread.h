@@ -3,11 +3,13 @@
 // The 1-Wire acquisition thread: pass after pass it opens a session, walks the
 // net, reads every DS18B20 / DS18S20 and posts one SensorReadingEvent per device
 // to its receiver, then closes the session and pauses. All adapter calls are made
-// on this thread; the main thread reads a consistent copy of the fields.
+// on this thread; the main thread reads a consistent copy of the fields. The net
+// is any OneWireNet: the TMEX-style layer or the kernel's 1-Wire subsystem.
 
 #include "onewire/sensor_clock.h"
 #include "onewire/sensor_reading.h"
 #include "onewire/temperature.h"
+#include "platform/onewire_net.h"
 #include "platform/tmex.h"
 
 #include <QObject>
@@ -72,6 +74,8 @@ struct SensorTemperatureResult {
 
 class TSensorThread {
 public:
+    TSensorThread(std::shared_ptr<OneWireNet> net, std::shared_ptr<SensorClock> clock);
+    // A TMEX-style adapter, read through TmexOneWireNet.
     TSensorThread(std::shared_ptr<TmexBackend> backend, std::shared_ptr<SensorClock> clock);
     ~TSensorThread();  // stops and joins
 
@@ -105,15 +109,12 @@ public:
 
     // Single steps of the body, public so that a session can be driven by hand.
     SessionOpenResult ProveriTMEXsesiju(std::int16_t iPortNum, std::int16_t iAdapterType);
-    // Reads the device the search in `StateBuf` is at (its family code in ROM[0]).
-    SensorTemperatureResult ReadSensorTemperature(std::int32_t handle, std::stop_token stop = {});
+    // Reads the thermometer the search is at.
+    SensorTemperatureResult ReadSensorTemperature(const RomCode& rom, std::stop_token stop = {});
     // Runs one search over the open session, posting a reading per device.
     // False when the thread was told to stop meanwhile.
-    bool readNetwork(std::int32_t handle, std::stop_token stop = {});
+    bool readNetwork(std::stop_token stop = {});
     void closeSession(std::int32_t session);
-
-    TmexStateBuffer StateBuf{};
-    TmexRom ROM{};
 
 private:
     void run(std::stop_token stop);
@@ -122,7 +123,7 @@ private:
     void setCrcText(const QString& text);
 
     const std::uint64_t id_;
-    std::shared_ptr<TmexBackend> backend_;
+    std::shared_ptr<OneWireNet> net_;
     std::shared_ptr<SensorClock> clock_;
 
     mutable std::mutex mutex_;
@@ -139,5 +140,6 @@ private:
 
 // ROM entries 7 down to 0 as 16 upper-case hex digits.
 QString formatRomId(const TmexRom& rom);
+QString formatRomId(const RomCode& rom);
 
 } // namespace ha

@@ -82,6 +82,33 @@ int OneWireSimNet::sessionsStarted() const { std::lock_guard l(mutex_); return s
 int OneWireSimNet::setupCalls() const { std::lock_guard l(mutex_); return setupCalls_; }
 bool OneWireSimNet::strongPullupActive() const { std::lock_guard l(mutex_); return strongPullup_; }
 
+OneWireSimNet::ResetResult OneWireSimNet::busReset()
+{
+    std::lock_guard lock(mutex_);
+    if (shorted_)
+        return ResetResult::Shorted;
+    return resetLocked() ? ResetResult::Presence : ResetResult::NoPresence;
+}
+
+bool OneWireSimNet::busTouchBit(bool masterBit)
+{
+    std::lock_guard lock(mutex_);
+    return touchBitLocked(masterBit);
+}
+
+std::uint8_t OneWireSimNet::busTouchByte(std::uint8_t byte)
+{
+    std::lock_guard lock(mutex_);
+    return touchByteLocked(byte);
+}
+
+void OneWireSimNet::busStrongPullup(bool on)
+{
+    std::lock_guard lock(mutex_);
+    pullupPrimed_ = false;
+    strongPullup_ = on && !shorted_;
+}
+
 std::int16_t OneWireSimNet::TMReadDefaultPort(std::int16_t& portNum, std::int16_t& portType)
 {
     std::lock_guard lock(mutex_);

@@ -48,6 +48,14 @@ public:
     // A shorted net: setup reports the short and the line stays low.
     void setShorted(bool shorted);
 
+    // The bare bus, for adapter models that drive it slot by slot (the
+    // DS2480B): no session, every attached device answers.
+    enum class ResetResult { Presence, NoPresence, Shorted };
+    ResetResult busReset();
+    bool busTouchBit(bool masterBit);
+    std::uint8_t busTouchByte(std::uint8_t byte);
+    void busStrongPullup(bool on);
+
     // Observation for tests.
     bool sessionOpen() const;
     int sessionsStarted() const;

@@ -22,21 +22,6 @@ constexpr int kRomBits = 64;
 constexpr int kEepromCopyMs = 10;
 } // namespace
 
-RomCode makeRomCode(std::uint8_t family, std::uint64_t serial48)
-{
-    RomCode rom{};
-    rom[0] = family;
-    for (int i = 0; i < 6; ++i)
-        rom[1 + i] = static_cast<std::uint8_t>(serial48 >> (8 * i));
-    rom[7] = dallasCrc8(rom.data(), 7);
-    return rom;
-}
-
-bool romCrcValid(const RomCode& rom)
-{
-    return dallasCrc8(rom.data(), 8) == 0;
-}
-
 SimDevice::SimDevice(const RomCode& rom) : rom_(rom) {}
 SimDevice::~SimDevice() = default;
 

@@ -5,6 +5,8 @@
 // the master's bit) and then lets every device sample the resulting level, so
 // the ROM search, Match ROM and data transfer behave as on a real bus.
 
+#include "platform/onewire_rom.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,12 +21,6 @@ inline constexpr std::uint8_t kMatchRom = 0x55;
 inline constexpr std::uint8_t kReadRom = 0x33;
 inline constexpr std::uint8_t kSkipRom = 0xCC;
 } // namespace rom_command
-
-using RomCode = std::array<std::uint8_t, 8>;
-
-// Family code, 48-bit serial number (byte 1 = lowest serial byte) and a valid CRC.
-RomCode makeRomCode(std::uint8_t family, std::uint64_t serial48);
-bool romCrcValid(const RomCode& rom);
 
 class SimDevice {
 public:

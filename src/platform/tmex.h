@@ -4,6 +4,8 @@
 // thread makes. A back-end (the simulated net, later a real adapter) implements
 // it; the thread sees only these calls and their integer result codes.
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 
@@ -69,6 +71,14 @@ public:
     virtual std::int16_t TMClose(std::int32_t handle) = 0;
     // 0 when the handle was already invalid.
     virtual std::int16_t TMEndSession(std::int32_t handle) = 0;
+
+    // From another thread: the caller is being stopped, so a blocking call
+    // should give up soon. The next session clears it.
+    virtual void interrupt() {}
+    // What went wrong on the last failed session start or setup, for adapters
+    // that know more than the code says (which device file is missing); empty
+    // when the code's own text says it.
+    virtual QString problemText() const { return {}; }
 };
 
 } // namespace ha

@@ -58,6 +58,14 @@ MeasurementStorage::MeasurementStorage(StoragePaths paths, std::function<Connect
 
 MeasurementStorage::~MeasurementStorage()
 {
+    close();
+}
+
+void MeasurementStorage::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
     startupTimer_.stop();
     reconnectTimer_.stop();
     if (thread_.isRunning()) {
@@ -67,8 +75,10 @@ MeasurementStorage::~MeasurementStorage()
         thread_.wait();
     }
     delete worker_;
+    worker_ = nullptr;
     if (!paths_.hostsFile.isEmpty())
         hosts_.save();
+    connected_ = false;
 }
 
 void MeasurementStorage::setIntervals(int startupMs, int reconnectMs)
@@ -93,6 +103,8 @@ void MeasurementStorage::logError(const QString& text)
 MeasurementStorage::Offer MeasurementStorage::InsertRecord(const QString& id, const QString& units,
                                                            double temperature, const QDateTime& when)
 {
+    if (closed_)
+        return {false, kNotConnectedText};
     const bool reconnecting = reconnectTimer_.isActive();
     if (!connected_ && !reconnecting && !attempted_) {
         const ConnectionSettings settings = settings_();
@@ -129,12 +141,16 @@ void MeasurementStorage::startStartupConnect()
 
 void MeasurementStorage::accreatetableExecute()
 {
+    if (closed_)
+        return;
     StorageWorker* worker = worker_;
     QMetaObject::invokeMethod(worker, [worker] { worker->createTable(); }, Qt::QueuedConnection);
 }
 
 void MeasurementStorage::requestConnect(Reason reason, const ConnectionSettings& settings)
 {
+    if (closed_)
+        return;
     attempted_ = true;
     connectInFlight_ = true;
     const int request = ++request_;

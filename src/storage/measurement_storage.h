@@ -49,6 +49,11 @@ public:
     MeasurementStorage(StoragePaths paths, std::function<ConnectionSettings()> settings, QObject* parent = nullptr);
     // Writes what is queued, disconnects and ends the worker.
     ~MeasurementStorage() override;
+    // The same at close, while the rest of the program still stands: writes
+    // what is queued, disconnects, ends the worker and saves the host list.
+    // Readings offered afterwards are refused. Safe to call more than once.
+    void close();
+    bool isClosed() const { return closed_; }
 
     // Hands one reading over for storing; never waits. Refused with "NOT
     // connected to database" while not connected, except that the local
@@ -122,6 +127,7 @@ private:
     StorageMail mail_;
     std::function<void(const QString&)> errorLog_;
 
+    bool closed_ = false;
     bool connected_ = false;
     bool attempted_ = false;       // any connect asked for in this run
     bool firstUse_ = false;        // the local file is being opened for the first reading

@@ -1,7 +1,7 @@
 #include "storage/schema.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/shared_files.h"
+
 #include <QFile>
 #include <QSqlQuery>
 
@@ -70,14 +70,7 @@ QStringList splitSqlScript(const QString& script)
 
 QString defaultSqlFolder()
 {
-    const QString env = qEnvironmentVariable("HA_SQL_DIR");
-    if (!env.isEmpty())
-        return env;
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString beside = dir + QStringLiteral("/DB/SQL");
-    if (QDir(beside).exists())
-        return beside;
-    return QDir::cleanPath(dir + QStringLiteral("/../share/home-automation/DB/SQL"));
+    return SharedFiles::forThisProgram().path(QStringLiteral("DB/SQL"));
 }
 
 QString sqlScriptFile(DatabaseBackend backend, const QString& sqlFolder)

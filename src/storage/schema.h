@@ -18,8 +18,8 @@ inline const QString kTableReadyText = QStringLiteral("Database and table are re
 // comments; pieces holding nothing but blanks and comments are dropped.
 QStringList splitSqlScript(const QString& script);
 
-// The folder with the statement files: DB/SQL beside the program, or the
-// installed share/home-automation/DB/SQL; `HA_SQL_DIR` overrides both.
+// The folder with the statement files: DB/SQL of the program's shared files
+// (platform/shared_files.h); empty when they were not found.
 QString defaultSqlFolder();
 QString sqlScriptFile(DatabaseBackend backend, const QString& sqlFolder);
 

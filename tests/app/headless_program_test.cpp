@@ -1,4 +1,7 @@
 // Runs the real program headless and reads what it prints.
+#include "support/file_bytes.h"
+
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -8,22 +11,49 @@
 #error HA_PROGRAM_PATH must name the program under test
 #endif
 
-TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program without any display, on the data folder `dir`.
+ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH),
-            {QStringLiteral("--demo"), QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--quit-after"),
-             QStringLiteral("1500")});
-    ASSERT_TRUE(p.waitForFinished(15000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    // The web server starts too: on any free port, never on one other runs use.
+    arguments << QStringLiteral("--data-dir") << dir.path() << QStringLiteral("--web-port") << QStringLiteral("0");
+    p.start(QStringLiteral(HA_PROGRAM_PATH), arguments);
+    ProgramRun run;
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = QStringLiteral("the program did not end in time");
+        return run;
+    }
+    run.exitCode = p.exitCode();
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err += QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(HeadlessProgram, RunsTheCycleWithoutADisplayAndStopsCleanly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--mode"), QStringLiteral("relays"),
+                                             QStringLiteral("--quit-after"), QStringLiteral("1500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay12 (Doorbell): OFF"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Relay7 (Relay7): OFF"))) << out.toStdString();
@@ -38,17 +68,10 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--data-dir"),
-                                              dir.path(), QStringLiteral("--quit-after"), QStringLiteral("2500")});
-    ASSERT_TRUE(p.waitForFinished(15000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--mode"), QStringLiteral("both"), QStringLiteral("--quit-after"),
+                                      QStringLiteral("2500")});
+    const QString& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("boards: Not detected FTDI devices..."))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("state: running"))) << "the sensors still start in mode both\n"
                                                                  << out.toStdString();
@@ -56,4 +79,23 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
     EXPECT_FALSE(out.contains(QStringLiteral("sensor "))) << "no invented reading\n" << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("simulated"), Qt::CaseInsensitive)) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Relay1 ("))) << "no relay without a board\n" << out.toStdString();
+}
+
+TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Data")));
+    const QString ini = dir.path() + QStringLiteral("/Data/settings.ini");
+    ha::testing::writeBytes(ini, "[Application]\r\nMode=1\r\nFirst=1\r\n");
+    const QStringList demo{QStringLiteral("--demo"), QStringLiteral("--quit-after"), QStringLiteral("1500")};
+    // Mode "Relays only" from the settings: the relay count of that mode.
+    ProgramRun run = runHeadless(dir, demo);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Assigned relays: 12"))) << run.out.toStdString();
+    // Nothing was shown, so nothing of the window is written back.
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("First=1"));
+    // The command line overrides the settings for one run only.
+    run = runHeadless(dir, demo + QStringList{QStringLiteral("--mode"), QStringLiteral("sensors")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("state: running"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Assigned"))) << run.out.toStdString();
+    EXPECT_TRUE(ha::testing::readBytes(ini).contains("Mode=1"));
 }

@@ -33,6 +33,7 @@ protected:
         RuntimeOptions options;
         options.hardware = HardwareChoice::Simulated;
         options.root = dir.path();
+        options.mode = ApplicationMode::RelaysOnly;
         runtime = std::make_unique<Runtime>(options);
         window = std::make_unique<MainWindow>(runtime->engine());
         window->show();

@@ -27,6 +27,7 @@ protected:
         RuntimeOptions options;
         options.hardware = HardwareChoice::Simulated;
         options.root = dir.path();
+        options.mode = ApplicationMode::RelaysOnly;
         runtime = std::make_unique<Runtime>(options);
         window = std::make_unique<MainWindow>(runtime->engine(), &runtime->sensors(), &runtime->program());
         ProgramCommands* c = window->programCommands();

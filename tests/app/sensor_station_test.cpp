@@ -1,6 +1,7 @@
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "platform/w1_sysfs_net.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,46 @@ using ha::testing::waitFor;
 
 namespace {
 
-TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
+// No adapter set and no kernel master: the session cannot open.
+std::shared_ptr<OneWireNet> noOneWireAdapter()
 {
-    d2xx::SimulatedD2xx sim;
+    return std::make_shared<W1SysfsNet>(QStringLiteral("/nonexistent/w1/devices"));
+}
+
+// An engine without boards and a sensor station on a machine without a
+// 1-Wire adapter, with the error panel's shows and hides written down.
+struct StationRig {
+    explicit StationRig(ApplicationMode mode, bool engineWatches = true)
+    {
+        engine.setStartTickSource(false);
+        engine.settings().mode = mode;
+        if (engineWatches)
+            engine.setSensorSide(&station);
+        QObject::connect(&station, &SensorStation::errorStateChanged, [this](bool error) { shown.push_back(error); });
+    }
+    ~StationRig()
+    {
+        engine.setSensorSide(nullptr);
+        station.stop();
+    }
+
+    d2xx::SimulatedD2xx sim; // no chip
     RelayOutputDriver driver{sim};
     BoardSession boards{driver};
     ManualClock clock;
     AutomationEngine engine{driver, boards, clock};
-    engine.settings().mode = ApplicationMode::SensorsOnly;
-    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
+    SensorStation station{engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>()};
     std::vector<bool> shown;
-    QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
+};
 
-    station.start();
-    ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
-    station.restartAfterError();
-    ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
-    EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
-    station.stop();
+TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
+{
+    StationRig rig(ApplicationMode::SensorsOnly, false);
+    rig.station.start();
+    ASSERT_TRUE(waitFor([&] { return rig.station.errorFlag(); }));
+    rig.station.restartAfterError();
+    ASSERT_TRUE(waitFor([&] { return rig.station.errorFlag(); }));
+    EXPECT_EQ(rig.shown, (std::vector<bool>{true, false, true}));
 }
 
 // A real error panel in mode "Sensors only": the 500 ms watch finds the
@@ -35,54 +58,38 @@ TEST(SensorStation, ErrorPanelComesBackWhenARestartFailsToo)
 // watch again, so a second failure shows the panel again by itself.
 TEST(SensorStation, RestartFromThePanelWatchesTheNetAgain)
 {
-    d2xx::SimulatedD2xx sim;
-    RelayOutputDriver driver{sim};
-    BoardSession boards{driver};
-    ManualClock clock;
-    AutomationEngine engine{driver, boards, clock};
-    engine.settings().mode = ApplicationMode::SensorsOnly;
-    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
-    engine.setSensorSide(&station);
-    std::vector<bool> shown;
-    QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
-
+    StationRig rig(ApplicationMode::SensorsOnly);
+    AutomationEngine& engine = rig.engine;
     engine.acStartExecute();
     ASSERT_TRUE(engine.isRunning());
     ASSERT_TRUE(waitFor([&] { return !engine.isRunning(); }, 5000));
     EXPECT_TRUE(engine.FSensorError);
     EXPECT_TRUE(engine.restarterEnabled()) << "no tick and no reading arms it in this mode";
-    EXPECT_EQ(shown, (std::vector<bool>{true}));
+    EXPECT_EQ(rig.shown, (std::vector<bool>{true}));
 
-    station.restartAfterError();
+    rig.station.restartAfterError();
     EXPECT_FALSE(engine.FSensorError);
     ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }, 2000)) << "the watch runs again after 500 ms";
     ASSERT_TRUE(waitFor([&] { return !engine.isRunning(); }, 5000)) << "and finds the second failure";
-    EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
-    engine.setSensorSide(nullptr);
-    station.stop();
+    EXPECT_EQ(rig.shown, (std::vector<bool>{true, false, true}));
 }
 
 TEST(SensorStation, EverySensorMessageSetsTheRestarterByTheHardwareFlags)
 {
-    d2xx::SimulatedD2xx sim;
-    RelayOutputDriver driver{sim};
-    BoardSession boards{driver};
-    ManualClock clock;
-    AutomationEngine engine{driver, boards, clock};
-    engine.settings().mode = ApplicationMode::SensorsOnly;
-    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
+    StationRig rig(ApplicationMode::SensorsOnly, false);
+    AutomationEngine& engine = rig.engine;
     SensorReading reading;
     reading.romId = QStringLiteral("7C000005124AFF28");
     reading.isThermometer = true;
     reading.temperature = 21.5;
 
     engine.FBoardError = true;
-    station.handler().handleReading(reading);
+    rig.station.handler().handleReading(reading);
     EXPECT_TRUE(engine.restarterEnabled());
     engine.FBoardError = false;
     engine.toggleIncludeConditions(); // even a reading that is then ignored
     ASSERT_FALSE(engine.includeConditions());
-    station.handler().handleReading(reading);
+    rig.station.handler().handleReading(reading);
     EXPECT_FALSE(engine.restarterEnabled());
 }
 
@@ -90,31 +97,20 @@ TEST(SensorStation, EverySensorMessageSetsTheRestarterByTheHardwareFlags)
 // with the next Start, together with the boards.
 TEST(SensorStation, PanelClickWhileStoppedWithRelaysStartsNothing)
 {
-    d2xx::SimulatedD2xx sim; // no chip: the sensors run alone
-    RelayOutputDriver driver{sim};
-    BoardSession boards{driver};
-    ManualClock clock;
-    AutomationEngine engine{driver, boards, clock};
-    engine.setStartTickSource(false);
-    engine.settings().mode = ApplicationMode::Both;
-    SensorStation station(engine, noOneWireAdapter(), std::make_shared<SystemSensorClock>());
-    engine.setSensorSide(&station);
-    std::vector<bool> shown;
-    QObject::connect(&station, &SensorStation::errorStateChanged, [&](bool error) { shown.push_back(error); });
-
-    engine.acStartExecute();
+    StationRig rig(ApplicationMode::Both);
+    AutomationEngine& engine = rig.engine;
+    engine.acStartExecute(); // no chip: the sensors run alone
     ASSERT_TRUE(engine.isRunning());
     ASSERT_TRUE(waitFor([&] { return engine.FSensorError; }, 5000));
     EXPECT_TRUE(engine.isRunning()) << "with relays the error does not end the run";
     engine.acStopExecute();
-    ASSERT_FALSE(station.threadExists());
+    ASSERT_FALSE(rig.station.threadExists());
 
-    station.restartAfterError();
-    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(station.threadExists());
+    rig.station.restartAfterError();
+    EXPECT_EQ(rig.shown, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(rig.station.threadExists());
     waitFor([] { return false; }, SensorStation::kWatchAgainAfterMs + 300);
     EXPECT_FALSE(engine.isRunning());
-    engine.setSensorSide(nullptr);
 }
 
 } // namespace

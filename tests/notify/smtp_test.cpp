@@ -4,6 +4,7 @@
 #include "notify/messenger.h"
 
 #include "smtp_test_server.h"
+#include "support/loopback_ports.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace ha;
 using ha::testing::SmtpTestServer;
@@ -239,20 +237,6 @@ TEST_F(SmtpTest, CertificateOfAnotherHostOrUnknownCaIsRefused)
         EXPECT_FALSE(e.startsWith(QStringLiteral("AUTH"))) << e.toStdString();
 }
 
-// A port where nothing listens.
-std::uint16_t deadPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 struct ServiceRig {
     MailSettings settings;
     QStringList log;
@@ -270,7 +254,7 @@ struct ServiceRig {
 TEST(MailServiceTest, DeadPortIsLoggedWithoutBlockingTheCaller)
 {
     ServiceRig rig;
-    rig.settings.port = QString::number(deadPort());
+    rig.settings.port = QString::number(ha::testing::deadLoopbackPort());
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(rig.service.SendMailWarning(QStringLiteral("subject"), QStringLiteral("body")), 1);
@@ -284,16 +268,10 @@ TEST(MailServiceTest, DeadPortIsLoggedWithoutBlockingTheCaller)
 TEST(MailServiceTest, ServerThatNeverAnswersIsGivenUpAfterTheStallTime)
 {
     // Listening, so the connection is made, but nobody ever answers.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ha::testing::SilentLoopbackServer silent;
+    ASSERT_NE(silent.port(), 0);
     ServiceRig rig;
-    rig.settings.port = QString::number(ntohs(a.sin_port));
+    rig.settings.port = QString::number(silent.port());
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -302,7 +280,6 @@ TEST(MailServiceTest, ServerThatNeverAnswersIsGivenUpAfterTheStallTime)
     ASSERT_TRUE(waitFor([&] { return !rig.log.isEmpty(); }, 15000));
     EXPECT_TRUE(rig.log[0].startsWith(QStringLiteral(": Mail error..("))) << rig.log[0].toStdString();
     EXPECT_GE(ticks, 10); // the thread that waited kept running its timers
-    ::close(fd);
 }
 
 struct BadPort {

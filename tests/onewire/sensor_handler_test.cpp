@@ -1,5 +1,6 @@
 #include "onewire/onewire.h"
 #include "onewire/tmex_messages.h"
+#include "fake_sensor_host.h"
 #include "onewire_test_support.h"
 #include "platform/onewire_sim.h"
 #include "platform/onewire_sim_demo.h"
@@ -16,46 +17,6 @@ using namespace std::chrono_literals;
 
 const QString kDeg = QStringLiteral("\u00B0");
 
-class FakeHost : public SensorHandlerHost {
-public:
-    struct Stored {
-        QString id;
-        QString unit;
-        double value;
-        QDateTime when;
-    };
-    std::vector<Stored> stored;
-    std::map<QString, QString> components;  // id -> component name
-    std::map<QString, QString> captions;
-    QStringList placed;
-    std::optional<QString> json;
-    QString errorServer;
-    QStringList log;
-    std::vector<std::pair<QString, QString>> mails;
-    bool mailActive = true;
-    QDateTime fixedNow{QDate(2026, 3, 14), QTime(10, 30, 0)};
-
-    bool accepting = true;
-    StoreResult storeMeasurement(const QString& id, const QString& unit, double value, const QDateTime& when) override
-    {
-        if (!accepting)
-            return {false, QStringLiteral("NOT connected to database")};
-        stored.push_back({id, unit, value, when});
-        return {true, QStringLiteral("Record inserted")};
-    }
-    bool hasSensorComponent(const QString& id) override { return components.count(id) > 0; }
-    QString sensorComponentName(const QString& id) override { return components.at(id); }
-    void setSensorComponentCaption(const QString& id, const QString& caption) override { captions[id] = caption; }
-    void placeStoredSensorComponent(const QString& id) override { placed << id; }
-    void setJsonResponse(const QString& text) override { json = text; }
-    void setErrorServerResponse(const QString& text) override { errorServer = text; }
-    void appendErrorLog(const QString& line) override { log << line; }
-    bool mailNotificationActive() override { return mailActive; }
-    void sendMailWarning(const QString& subject, const QString& body) override { mails.push_back({subject, body}); }
-    QDateTime now() override { return fixedNow; }
-    QString dateTimeText(const QDateTime& when) override { return when.toString(Qt::ISODate); }
-};
-
 SensorReading thermometerReading(const QString& id, double value, TDegrees degrees = dgCelsius)
 {
     SensorReading r;
@@ -67,6 +28,8 @@ SensorReading thermometerReading(const QString& id, double value, TDegrees degre
     r.degrees = degrees;
     return r;
 }
+
+using test::FakeHost;
 
 class HandlerTest : public ::testing::Test {
 protected:
@@ -498,7 +461,7 @@ TEST_F(AcquisitionHandlerTest, UnpluggedSensorTurnsMissingAtTheNextPassEnd)
     for (const auto& row : model.rows())
         missing += row.missing ? 1 : 0;
     EXPECT_EQ(missing, 1);
-    EXPECT_EQ(model.row(model.findRow(formatRomId({0x28, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, demoOutsideRom()[7]})))
+    EXPECT_EQ(model.row(model.findRow(formatRomId(RomCode{0x28, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, demoOutsideRom()[7]})))
                   .valueText,
               QStringLiteral("-100er"));
 }

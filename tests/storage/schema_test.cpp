@@ -49,13 +49,6 @@ TEST(ShippedScripts, EachBackEndHasOneAndItSplits)
     EXPECT_TRUE(sqlScriptFile(DatabaseBackend::Local, QStringLiteral("/x")).endsWith(QStringLiteral("/x/sqlite_statement.sql")));
 }
 
-TEST(ShippedScripts, InstalledBesideTheProgram)
-{
-    qputenv("HA_SQL_DIR", "/opt/somewhere");
-    EXPECT_EQ(defaultSqlFolder(), QStringLiteral("/opt/somewhere"));
-    qunsetenv("HA_SQL_DIR");
-    EXPECT_TRUE(defaultSqlFolder().endsWith(QStringLiteral("/DB/SQL")));
-}
 
 } // namespace
 } // namespace ha

@@ -1,0 +1,40 @@
+#pragma once
+
+// Which 1-Wire net the program reads: the simulated demo net with --demo;
+// otherwise the serial adapter when one is set; otherwise the kernel's 1-Wire
+// masters. Without either, the kernel net's session fails with a text that
+// says what is missing, which the error panel shows.
+
+#include "platform/onewire_net.h"
+#include "platform/w1_sysfs_net.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ha {
+
+struct OneWireChoiceOptions {
+    bool demo = false;
+    QString adapterPath;        // the serial adapter's device, empty for none
+    int adapterBaud = 9600;
+    QString w1Root = kDefaultW1DevicesRoot;
+};
+
+enum class OneWireKind { Demo, SerialAdapter, Kernel };
+
+struct OneWireChoice {
+    OneWireKind kind = OneWireKind::Kernel;
+    std::shared_ptr<OneWireNet> net;
+    QString description;  // for the start-up note
+};
+
+// `now` is the simulated net's time (the demo's drifting sensors).
+OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::function<std::int64_t()> now);
+
+// The text in front of the kernel net's account of what is missing.
+inline const QString kNoAdapterPrefix =
+    QStringLiteral("No 1-Wire adapter: no serial adapter is set (Settings, 1-wire page, or --onewire-adapter) and ");
+
+} // namespace ha

@@ -1,0 +1,475 @@
+#include "platform/ds2480b_adapter.h"
+
+#include "platform/ds2480b_protocol.h"
+#include "platform/tmex_crc.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace ha {
+
+namespace {
+
+using namespace ds2480b;
+
+constexpr std::uint8_t kSearchRomCommand = 0xF0;
+constexpr std::uint8_t kMatchRomCommand = 0x55;
+
+// Where the search keeps its state inside the caller's state buffer.
+constexpr std::size_t kRomOffset = 0;
+constexpr std::size_t kLastDiscrepancy = 8;
+constexpr std::size_t kLastDevice = 9;
+constexpr std::size_t kSessionOffset = 10;
+constexpr std::size_t kRomValid = 14;
+
+// Parameters set after every calibration: slew rate 1.37 V/us, write-one low
+// time 10 us, data sample offset 8 us (the values for long nets).
+constexpr std::uint8_t kSlewValue = 3;
+constexpr std::uint8_t kWrite1LowValue = 2;
+constexpr std::uint8_t kSampleOffsetValue = 5;
+
+std::int32_t storedSession(const TmexStateBuffer& state)
+{
+    std::int32_t session = 0;
+    std::memcpy(&session, state.data() + kSessionOffset, sizeof session);
+    return session;
+}
+
+void clearSearch(TmexStateBuffer& state, std::int32_t session)
+{
+    std::fill(state.begin(), state.begin() + kRomValid + 1, std::uint8_t{0});
+    std::memcpy(state.data() + kSessionOffset, &session, sizeof session);
+}
+
+bool bitAt(const std::uint8_t* bytes, int index)
+{
+    return (bytes[index / 8] >> (index % 8)) & 1;
+}
+
+void setBitAt(std::uint8_t* bytes, int index, bool value)
+{
+    const auto mask = static_cast<std::uint8_t>(1u << (index % 8));
+    bytes[index / 8] = value ? static_cast<std::uint8_t>(bytes[index / 8] | mask)
+                             : static_cast<std::uint8_t>(bytes[index / 8] & ~mask);
+}
+
+void pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+std::int16_t serialPortNumber(const QString& devicePath)
+{
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    const QString name = QFileInfo(canonical.isEmpty() ? devicePath : canonical).fileName();
+    static const QRegularExpression trailingDigits(QStringLiteral("(\\d+)$"));
+    const auto match = trailingDigits.match(name);
+    return match.hasMatch() ? static_cast<std::int16_t>(std::min(match.captured(1).toInt(), 32767)) : 0;
+}
+
+Ds2480bAdapter::Ds2480bAdapter(QString devicePath, int baud) : path_(std::move(devicePath)), baud_(baud) {}
+
+void Ds2480bAdapter::appendData(std::vector<std::uint8_t>& out, std::uint8_t byte)
+{
+    out.push_back(byte);
+    if (byte == kCommandMode)
+        out.push_back(byte);  // doubled: a data byte, not the switch to command mode
+}
+
+bool Ds2480bAdapter::exchange(const std::vector<std::uint8_t>& out, std::size_t expected, std::vector<std::uint8_t>& in)
+{
+    in.clear();
+    if (!port_.isOpen() || port_.failed()) {
+        commFailed_ = true;
+        return false;
+    }
+    // What is still pending belongs to an earlier, garbled answer.
+    port_.flushInput();
+    const double serialMs = static_cast<double>(out.size() + expected) * port_.byteMicros() / 1000.0;
+    const int timeoutMs = 100 + static_cast<int>(2 * serialMs);
+    if (!port_.write(out.data(), out.size(), timeoutMs)) {
+        commFailed_ = commFailed_ || port_.failed();
+        return false;
+    }
+    bytesWritten_ += out.size();
+    in.assign(expected, 0);
+    const std::size_t got = expected ? port_.read(in.data(), expected, timeoutMs) : 0;
+    bytesRead_ += got;
+    in.resize(got);
+    commFailed_ = commFailed_ || port_.failed();
+    return got == expected;
+}
+
+bool Ds2480bAdapter::synchroniseOnce()
+{
+    std::vector<std::uint8_t> in;
+    if (!port_.setBaud(9600))
+        return false;
+    // A break resets the chip; its first byte at 9600 baud then only calibrates
+    // its timing. A chip that missed the break takes the byte as a 1-Wire
+    // reset and answers it, which is dropped.
+    port_.sendBreak();
+    pause(2);
+    const std::uint8_t calibration = kResetCommand;
+    if (!port_.write(&calibration, 1, 100))
+        return false;
+    bytesWritten_ += 1;
+    port_.drain();
+    std::uint8_t stray = 0;
+    bytesRead_ += port_.read(&stray, 1, 8);
+    pause(2);
+    port_.flushInput();
+
+    const std::vector<std::uint8_t> parameters{
+        writeParameter(kParamSlew, kSlewValue),
+        writeParameter(kParamWrite1Low, kWrite1LowValue),
+        writeParameter(kParamSampleOffset, kSampleOffsetValue),
+        readParameter(kParamBaudRate),
+        static_cast<std::uint8_t>(kSingleBit | kBitOne),
+    };
+    if (!exchange(parameters, 5, in))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (in[i] != (parameters[i] & 0xFE))
+            return false;
+    if ((in[3] & 0xF1) != 0 || ((in[3] >> 1) & 7) != baudCode(9600))
+        return false;
+    if ((in[4] & 0xE0) != 0x80)
+        return false;
+
+    if (baud_ != 9600) {
+        const std::uint8_t rate = writeParameter(kParamBaudRate, baudCode(baud_));
+        if (!port_.write(&rate, 1, 100))
+            return false;
+        bytesWritten_ += 1;
+        port_.drain();
+        pause(2);
+        // The chip answers at the new rate already; that answer may be torn.
+        if (!port_.setBaud(baud_))
+            return false;
+        std::uint8_t answer = 0;
+        bytesRead_ += port_.read(&answer, 1, 10);
+        if (!exchange({readParameter(kParamBaudRate)}, 1, in) || ((in[0] >> 1) & 7) != baudCode(baud_))
+            return false;
+    }
+    return true;
+}
+
+bool Ds2480bAdapter::synchronise()
+{
+    pullupActive_ = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (synchroniseOnce())
+            return true;
+        if (!port_.isOpen() || port_.failed() || port_.interrupted())
+            break;
+    }
+    return false;
+}
+
+void Ds2480bAdapter::recover()
+{
+    if (!synchronise())
+        commFailed_ = true;
+}
+
+int Ds2480bAdapter::busReset()
+{
+    std::vector<std::uint8_t> in;
+    if (!exchange({kResetCommand}, 1, in) || (in[0] & 0xC0) != 0xC0) {
+        recover();
+        return -1;
+    }
+    return in[0] & 3;
+}
+
+std::int16_t Ds2480bAdapter::busCheck(std::int32_t handle) const
+{
+    if (handle != session_ || session_ == 0)
+        return static_cast<std::int16_t>(tmex::kInvalidSession);
+    if (!setupDone_)
+        return tmex::kNotInitialized;
+    return 0;
+}
+
+std::int16_t Ds2480bAdapter::TMReadDefaultPort(std::int16_t& portNum, std::int16_t& portType)
+{
+    if (path_.isEmpty())
+        return 0;
+    portNum = serialPortNumber(path_);
+    portType = kDs2480bPortType;
+    return 1;
+}
+
+std::int32_t Ds2480bAdapter::TMExtendedStartSession(std::int16_t, std::int16_t portType)
+{
+    if (path_.isEmpty()) {
+        problem_ = QStringLiteral("No serial 1-Wire adapter is set");
+        return tmex::kDriverNotFound;
+    }
+    if (portType != kDs2480bPortType) {
+        problem_.clear();
+        return tmex::kDriverNotFound;
+    }
+    if (session_ != 0)
+        return tmex::kPortInUse;
+    port_.clearInterrupt();
+    QString detail;
+    switch (port_.open(path_, &detail)) {
+    case SerialPort::OpenError::None:
+        break;
+    case SerialPort::OpenError::Busy:
+        problem_.clear();  // the adapter interface's own text says it
+        return tmex::kPortInUse;
+    case SerialPort::OpenError::NotFound:
+        problem_ = QStringLiteral("1-Wire adapter %1 not found: is it plugged in?").arg(path_);
+        return tmex::kDriverNotFound;
+    case SerialPort::OpenError::NoPermission:
+        problem_ = QStringLiteral("No permission to open the 1-Wire adapter %1: the user needs the group the "
+                                  "udev rules give it").arg(path_);
+        return tmex::kDriverNotFound;
+    default:
+        problem_ = QStringLiteral("Cannot open the 1-Wire adapter %1: %2").arg(path_, detail);
+        return tmex::kDriverNotFound;
+    }
+    problem_.clear();
+    setupDone_ = pullupPrimed_ = pullupActive_ = commFailed_ = false;
+    session_ = nextHandle_;
+    nextHandle_ = nextHandle_ == 0x7FFFFFFF ? 1 : nextHandle_ + 1;
+    return session_;
+}
+
+std::int16_t Ds2480bAdapter::TMSetup(std::int32_t handle)
+{
+    if (handle != session_ || session_ == 0)
+        return static_cast<std::int16_t>(tmex::kInvalidSession);
+    const int state = synchronise() ? busReset() : -1;
+    if (state < 0) {
+        problem_ = QStringLiteral("No answer from a DS2480B 1-Wire adapter on %1").arg(path_);
+        return tmex::kAdapterCommFailure;
+    }
+    setupDone_ = true;
+    return state == kShorted ? tmex::kSetupShorted : tmex::kSetupOk;
+}
+
+std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
+{
+    if (const auto error = busCheck(handle))
+        return error;
+    if (storedSession(state) != handle)
+        clearSearch(state, handle);  // each session searches from the start
+    if (state[kLastDevice]) {
+        clearSearch(state, handle);
+        return 0;
+    }
+
+    // Reset, Search ROM, then 16 bytes through the search accelerator: each
+    // carries four ROM bits as (discrepancy, direction) pairs. The host gives
+    // the direction to take where two devices differ.
+    std::vector<std::uint8_t> out{kResetCommand, kDataMode, kSearchRomCommand, kCommandMode,
+                                  kSearchAcceleratorOn, kDataMode};
+    std::uint8_t directions[16] = {};
+    const int last = state[kLastDiscrepancy];
+    for (int bit = 0; bit < 64; ++bit) {
+        const bool take = bit < last - 1 ? bitAt(state.data() + kRomOffset, bit) : bit == last - 1;
+        setBitAt(directions, 2 * bit + 1, take);
+    }
+    for (const std::uint8_t byte : directions)
+        appendData(out, byte);
+    out.push_back(kCommandMode);
+    out.push_back(kSearchAcceleratorOff);
+
+    std::vector<std::uint8_t> in;
+    if (!exchange(out, 18, in) || (in[0] & 0xC0) != 0xC0) {
+        recover();
+        clearSearch(state, handle);
+        return tmex::kAdapterCommFailure;
+    }
+    const int bus = in[0] & 3;
+    if (bus == kNoPresence || bus == kShorted) {
+        clearSearch(state, handle);
+        return 0;
+    }
+    const std::uint8_t* answer = in.data() + 2;
+    int lastZero = 0;
+    for (int bit = 0; bit < 64; ++bit) {
+        const bool discrepancy = bitAt(answer, 2 * bit);
+        const bool direction = bitAt(answer, 2 * bit + 1);
+        setBitAt(state.data() + kRomOffset, bit, direction);
+        if (discrepancy && !direction)
+            lastZero = bit + 1;
+    }
+    if (dallasCrc8(state.data() + kRomOffset, 8) != 0) {
+        clearSearch(state, handle);
+        return 0;
+    }
+    state[kLastDiscrepancy] = static_cast<std::uint8_t>(lastZero);
+    state[kLastDevice] = lastZero == 0 ? 1 : 0;
+    state[kRomValid] = 1;
+    return 1;
+}
+
+std::int16_t Ds2480bAdapter::TMRom(std::int32_t handle, TmexStateBuffer& state, TmexRom& rom)
+{
+    if (handle != session_ || session_ == 0)
+        return static_cast<std::int16_t>(tmex::kInvalidSession);
+    if (rom[0] == 0) {
+        for (int i = 0; i < 8; ++i)
+            rom[i] = state[kRomOffset + i];
+    } else {
+        for (int i = 0; i < 8; ++i)
+            state[kRomOffset + i] = static_cast<std::uint8_t>(rom[i]);
+        state[kRomValid] = 1;
+    }
+    return 1;
+}
+
+std::int16_t Ds2480bAdapter::TMAccess(std::int32_t handle, TmexStateBuffer& state)
+{
+    if (const auto error = busCheck(handle))
+        return error;
+    std::vector<std::uint8_t> out{kResetCommand, kDataMode, kMatchRomCommand};
+    for (int i = 0; i < 8; ++i)
+        appendData(out, state[kRomOffset + i]);
+    out.push_back(kCommandMode);
+    std::vector<std::uint8_t> in;
+    if (!exchange(out, 10, in) || (in[0] & 0xC0) != 0xC0) {
+        recover();
+        return tmex::kAdapterCommFailure;
+    }
+    const int bus = in[0] & 3;
+    if (bus == kNoPresence || bus == kShorted)
+        return 0;
+    // Nobody drives the line while the master writes: the echo is what was sent.
+    bool echoed = in[1] == kMatchRomCommand;
+    for (int i = 0; i < 8; ++i)
+        echoed = echoed && in[2 + i] == state[kRomOffset + i];
+    if (!echoed) {
+        recover();
+        return tmex::kAdapterCommFailure;
+    }
+    return 1;
+}
+
+std::int16_t Ds2480bAdapter::TMTouchByte(std::int32_t handle, std::int16_t value)
+{
+    if (const auto error = busCheck(handle))
+        return error;
+    const auto byte = static_cast<std::uint8_t>(value);
+    std::vector<std::uint8_t> in;
+    if (pullupPrimed_) {
+        // Bit by bit in command mode, the last slot followed by the strong
+        // pull-up, which lasts until it is terminated.
+        pullupPrimed_ = false;
+        std::vector<std::uint8_t> out{writeParameter(kParamStrongPullupTime, kSpudInfinite)};
+        for (int bit = 0; bit < 8; ++bit)
+            out.push_back(static_cast<std::uint8_t>(kSingleBit | (((byte >> bit) & 1) ? kBitOne : 0)
+                                                    | (bit == 7 ? kBitStrongPullup : 0)));
+        bool sound = exchange(out, 9, in) && in[0] == (out[0] & 0xFE);
+        std::uint8_t read = 0;
+        for (int bit = 0; sound && bit < 8; ++bit) {
+            sound = (in[1 + bit] & 0xE0) == 0x80;
+            read |= static_cast<std::uint8_t>((in[1 + bit] & 1) << bit);
+        }
+        if (!sound) {
+            recover();
+            return tmex::kAdapterCommFailure;
+        }
+        pullupActive_ = true;
+        return read;
+    }
+    std::vector<std::uint8_t> out{kDataMode};
+    appendData(out, byte);
+    out.push_back(kCommandMode);
+    if (!exchange(out, 1, in)) {
+        recover();
+        return tmex::kAdapterCommFailure;
+    }
+    return in[0];
+}
+
+std::int16_t Ds2480bAdapter::TMTouchBit(std::int32_t handle, std::int16_t bit)
+{
+    if (const auto error = busCheck(handle))
+        return error;
+    std::vector<std::uint8_t> in;
+    if (!exchange({static_cast<std::uint8_t>(kSingleBit | (bit ? kBitOne : 0))}, 1, in) || (in[0] & 0xE0) != 0x80) {
+        recover();
+        return tmex::kAdapterCommFailure;
+    }
+    return in[0] & 1;
+}
+
+bool Ds2480bAdapter::endStrongPullup()
+{
+    pullupActive_ = false;
+    std::vector<std::uint8_t> in;
+    // The termination itself has no answer; the pulse response follows it.
+    if (!exchange({kPulseTerminate}, 1, in) || (in[0] & 0xE0) != 0xE0) {
+        recover();
+        return false;
+    }
+    return true;
+}
+
+std::int16_t Ds2480bAdapter::TMOneWireLevel(std::int32_t handle, std::int16_t operation, std::int16_t levelMode,
+                                            std::int16_t primedMode)
+{
+    if (const auto error = busCheck(handle))
+        return error;
+    if (operation != tmex::kLevelSet)
+        return pullupActive_ ? tmex::kLevelStrongPullup : tmex::kLevelNormal;
+    if (levelMode == tmex::kLevelStrongPullup && primedMode == tmex::kPrimeAfterByte) {
+        pullupPrimed_ = true;
+        return tmex::kLevelNormal;
+    }
+    if (levelMode == tmex::kLevelNormal) {
+        pullupPrimed_ = false;
+        if (pullupActive_ && !endStrongPullup())
+            return tmex::kAdapterCommFailure;
+        return tmex::kLevelNormal;
+    }
+    return tmex::kNotSupported;
+}
+
+std::int16_t Ds2480bAdapter::TMValidSession(std::int32_t handle)
+{
+    const bool valid = handle != 0 && handle == session_ && port_.alive() && !commFailed_;
+    return valid ? 1 : 0;
+}
+
+std::int16_t Ds2480bAdapter::TMClose(std::int32_t handle)
+{
+    if (handle != session_ || session_ == 0)
+        return static_cast<std::int16_t>(tmex::kInvalidSession);
+    if (pullupActive_)
+        endStrongPullup();
+    const bool lost = commFailed_ || port_.failed();
+    port_.close();
+    setupDone_ = pullupPrimed_ = false;
+    return lost ? tmex::kAdapterCommFailure : 1;
+}
+
+std::int16_t Ds2480bAdapter::TMEndSession(std::int32_t handle)
+{
+    if (handle != session_ || session_ == 0)
+        return 0;
+    port_.close();
+    session_ = 0;
+    setupDone_ = false;
+    return 1;
+}
+
+void Ds2480bAdapter::interrupt()
+{
+    port_.interrupt();
+}
+
+} // namespace ha

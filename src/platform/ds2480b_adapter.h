@@ -1,0 +1,87 @@
+#pragma once
+
+// A DS2480B serial 1-Wire adapter (DS9097U and its USB cousins) behind the
+// TMEX-style interface, on a serial device such as /dev/ttyUSB0 or
+// /dev/serial/by-id/... Each session opens the port, resets and calibrates
+// the chip (break, timing byte, slew and timing parameters, optionally a
+// faster baud rate) and checks the bus; the search uses the chip's search
+// accelerator; Convert T is sent bit by bit with the strong pull-up on its
+// last slot, held until the line is set back to normal. Every exchange has a
+// deadline, and a stop cuts any wait short.
+
+#include "platform/serial_port.h"
+#include "platform/tmex.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace ha {
+
+// The adapter's port type in the adapter interface's numbering (DS9097U).
+inline constexpr std::int16_t kDs2480bPortType = 5;
+
+class Ds2480bAdapter : public TmexBackend {
+public:
+    // `baud`: 9600 (the chip's own rate after reset) or a rate it is switched
+    // to after calibration (19200, 57600, 115200).
+    explicit Ds2480bAdapter(QString devicePath, int baud = 9600);
+
+    const QString& devicePath() const { return path_; }
+    int baud() const { return baud_; }
+    // Bytes written to and read from the chip since construction.
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+    std::uint64_t bytesRead() const { return bytesRead_; }
+
+    std::int16_t TMReadDefaultPort(std::int16_t& portNum, std::int16_t& portType) override;
+    std::int32_t TMExtendedStartSession(std::int16_t portNum, std::int16_t portType) override;
+    std::int16_t TMSetup(std::int32_t handle) override;
+    std::int16_t TMNext(std::int32_t handle, TmexStateBuffer& state) override;
+    std::int16_t TMRom(std::int32_t handle, TmexStateBuffer& state, TmexRom& rom) override;
+    std::int16_t TMAccess(std::int32_t handle, TmexStateBuffer& state) override;
+    std::int16_t TMTouchByte(std::int32_t handle, std::int16_t byte) override;
+    std::int16_t TMTouchBit(std::int32_t handle, std::int16_t bit) override;
+    std::int16_t TMOneWireLevel(std::int32_t handle, std::int16_t operation,
+                                std::int16_t levelMode, std::int16_t primedMode) override;
+    std::int16_t TMValidSession(std::int32_t handle) override;
+    std::int16_t TMClose(std::int32_t handle) override;
+    std::int16_t TMEndSession(std::int32_t handle) override;
+    void interrupt() override;
+    QString problemText() const override { return problem_; }
+
+private:
+    // Error code for a bus call on `handle`, or 0 when the bus may be used.
+    std::int16_t busCheck(std::int32_t handle) const;
+    // Sends `out` and collects `expected` response bytes; false when they do
+    // not all come back in time (the port then needs a resynchronisation).
+    bool exchange(const std::vector<std::uint8_t>& out, std::size_t expected, std::vector<std::uint8_t>& in);
+    // Master reset, timing calibration and parameters: the chip in command mode.
+    bool synchronise();
+    bool synchroniseOnce();
+    // After a garbled answer: drop what is pending and synchronise again.
+    void recover();
+    // The 1-Wire bus state after a reset pulse, or -1 when the chip did not answer.
+    int busReset();
+    bool endStrongPullup();
+    static void appendData(std::vector<std::uint8_t>& out, std::uint8_t byte);
+
+    QString path_;
+    int baud_;
+    SerialPort port_;
+    QString problem_;
+    std::int32_t session_ = 0;
+    std::int32_t nextHandle_ = 1;
+    bool setupDone_ = false;
+    bool pullupPrimed_ = false;   // the next byte ends with a strong pull-up
+    bool pullupActive_ = false;   // the strong pull-up is on until terminated
+    bool commFailed_ = false;     // the session lost the adapter
+    std::uint64_t bytesWritten_ = 0;
+    std::uint64_t bytesRead_ = 0;
+};
+
+// The number at the end of a serial device's name (/dev/ttyUSB3 gives 3,
+// following links), 0 when there is none.
+std::int16_t serialPortNumber(const QString& devicePath);
+
+} // namespace ha

@@ -1,0 +1,81 @@
+// Which 1-Wire net the program reads, and the error panel when there is none.
+
+#include "app/onewire_choice.h"
+#include "app/sensor_station.h"
+#include "engine/automation_engine.h"
+#include "platform/d2xx_sim.h"
+#include "platform/ds2480b_adapter.h"
+#include "platform/tmex_net.h"
+#include "support/wait_for.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ha;
+using ha::testing::waitFor;
+
+namespace {
+
+std::int64_t zero() { return 0; }
+
+TEST(OneWireChoice, DemoThenAdapterThenKernel)
+{
+    OneWireChoiceOptions options;
+    options.demo = true;
+    options.adapterPath = QStringLiteral("/dev/ttyUSB0");
+    EXPECT_EQ(chooseOneWireNet(options, zero).kind, OneWireKind::Demo) << "--demo simulates, whatever is set";
+
+    options.demo = false;
+    const OneWireChoice adapter = chooseOneWireNet(options, zero);
+    EXPECT_EQ(adapter.kind, OneWireKind::SerialAdapter);
+    const auto* tmex = dynamic_cast<TmexOneWireNet*>(adapter.net.get());
+    ASSERT_NE(tmex, nullptr);
+    const auto* ds2480b = dynamic_cast<Ds2480bAdapter*>(&tmex->backend());
+    ASSERT_NE(ds2480b, nullptr);
+    EXPECT_EQ(ds2480b->devicePath(), QStringLiteral("/dev/ttyUSB0"));
+
+    options.adapterPath.clear();
+    const OneWireChoice kernel = chooseOneWireNet(options, zero);
+    EXPECT_EQ(kernel.kind, OneWireKind::Kernel);
+    EXPECT_NE(dynamic_cast<W1SysfsNet*>(kernel.net.get()), nullptr);
+}
+
+TEST(OneWireChoice, NoneShowsThePanelNamingWhatIsMissing)
+{
+    QTemporaryDir dir;
+    d2xx::SimulatedD2xx sim;
+    RelayOutputDriver driver{sim};
+    BoardSession boards{driver};
+    ManualClock clock;
+    AutomationEngine engine{driver, boards, clock};
+    engine.settings().mode = ApplicationMode::SensorsOnly;
+    OneWireChoiceOptions options;
+    options.w1Root = dir.path() + QStringLiteral("/sys/bus/w1/devices");
+    SensorStation station(engine, chooseOneWireNet(options, zero).net, std::make_shared<SystemSensorClock>());
+    station.start();
+    ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
+
+    const QString expected = QStringLiteral("No 1-Wire adapter: no serial adapter is set (Settings, 1-wire page, or "
+                                            "--onewire-adapter) and the kernel's 1-Wire subsystem is not loaded (")
+        + options.w1Root + QStringLiteral(" does not exist)");
+    EXPECT_EQ(station.errorText(), expected);
+    QStringList lines;
+    for (const ErrorPanelLine& line : station.errorMonitor().panelLines())
+        lines << line.text;
+    EXPECT_TRUE(lines.contains(QStringLiteral("1-wire connection error")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("-Linux 1-Wire subsystem"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("-") + expected));
+    EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("Port not available")));
+
+    // A master that appears later is read after "CLICK HERE to restart..".
+    QDir().mkpath(options.w1Root + QStringLiteral("/w1_bus_master1"));
+    station.restartAfterError();
+    ASSERT_TRUE(waitFor([&] { return station.acquisition().thread()
+                                         && station.acquisition().thread()->passSnapshot().EndReading; }));
+    EXPECT_FALSE(station.errorFlag());
+    station.stop();
+}
+
+} // namespace
