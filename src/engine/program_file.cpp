@@ -42,19 +42,17 @@ ProgramReadResult readProgramRows(const IniFile& ini)
         result.error = QStringLiteral("The file is not a program file: it holds binary data.");
         return result;
     }
-    const bool lastLineCut = !report.endsWithLineBreak && report.malformedLines == 1
-                             && report.firstProblemLine == report.lineCount;
-    if (lastLineCut) {
-        result.error = QStringLiteral("The program file is damaged: it ends in the middle of line %1 "
-                                      "(the file may be cut off).")
-                           .arg(report.lineCount);
-        return result;
-    }
-    if (report.malformedLines > 0 || report.keyLinesOutsideSections > 0) {
-        result.error = QStringLiteral("The file is not a program file: line %1 is neither a section nor a key.")
-                           .arg(report.firstProblemLine);
-        return result;
-    }
+    // Lines that are no section and no key are ignored, as Windows ignores
+    // them; the log says where, so a damaged file does not pass unnoticed.
+    if (report.malformedLines > 0 || report.keyLinesOutsideSections > 0)
+        result.log.append(QStringLiteral("Program file: %1 line(s) are neither a section nor a key of one, "
+                                         "the first is line %2; ignored.")
+                              .arg(report.malformedLines + report.keyLinesOutsideSections)
+                              .arg(report.firstProblemLine));
+    if (report.duplicateSections > 0)
+        result.log.append(QStringLiteral("Program file: %1 section(s) appear again later in the file; "
+                                         "only the first of each is read.")
+                              .arg(report.duplicateSections));
 
     for (const QString& section : ini.readSections()) {
         const IniKeyValues values = ini.readSectionValues(section);
@@ -85,15 +83,13 @@ ProgramReadResult readProgramRows(const IniFile& ini)
             ++cellsSeen;
             row.cells[cell] = value;
         }
-        if (cellsSeen < kConditionCells) {
-            result.error = QStringLiteral("The program file is damaged: condition %1 has %2 of %3 cells "
-                                          "(the file may be cut off).")
-                               .arg(relay)
-                               .arg(cellsSeen)
-                               .arg(kConditionCells);
-            result.rows.clear();
-            return result;
-        }
+        // A missing key reads as empty, as it does for every reader of the file.
+        if (cellsSeen < kConditionCells)
+            result.log.append(QStringLiteral("Program file: condition %1 has %2 of %3 cells; the missing ones "
+                                             "read as empty.")
+                                  .arg(relay)
+                                  .arg(cellsSeen)
+                                  .arg(kConditionCells));
         result.rows.append(row);
     }
     return result;

@@ -43,12 +43,12 @@ struct ProgramReadResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Checks the INI held in memory and gives its rows. Refused: text that is not
-// INI (binary data, lines that are neither sections nor keys) and rows that are
-// cut short (a writer always writes all 151 keys, so a row with only some of
-// them is a damaged file; running half a condition could switch a relay
-// wrongly). Sections that are not relay numbers, and keys that are not cell
-// numbers, are skipped and logged. A section without keys is no condition.
+// Gives the rows of the INI held in memory, read as every reader of these
+// files reads them: a missing key reads as empty, lines without "=" are
+// ignored, of a repeated section the first counts. Only binary data is
+// refused. Sections that are not relay numbers, keys that are not cell
+// numbers, ignored lines and rows with missing keys are logged. A section
+// without keys is no condition.
 ProgramReadResult readProgramRows(const IniFile& ini);
 
 // Loads a file from disk and checks it as above. A missing file is an error here:

@@ -97,37 +97,99 @@ TEST(ProgramFile, ReadsAFileInTheOldProgramsConventions)
     EXPECT_EQ(read.rows[1].relay, 9);
 }
 
-TEST(ProgramFile, TruncatedFileIsRefusedWithAClearError)
+TEST(ProgramFile, MissingKeysReadAsEmptyAndTheRestOfTheFileIsRead)
+{
+    // A section without some keys (cut off, or written by hand) is read with
+    // those cells empty; the other conditions of the file are all there.
+    QByteArray bytes = legacySection(1, "one") + legacySection(2, "two") + legacySection(3, "three");
+    bytes.replace("\r\n40=two\r\n", "\r\n");
+    bytes.replace("\r\n12=\r\n", "\r\n");
+    IniFile ini;
+    ini.parse(bytes);
+    const ProgramReadResult read = readProgramRows(ini);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 3);
+    EXPECT_EQ(read.rows[1].relay, 2);
+    EXPECT_EQ(read.rows[1].cells[40], "");
+    EXPECT_EQ(read.rows[1].cells[3], "1");
+    EXPECT_EQ(read.rows[2].cells[40], "three");
+    ASSERT_EQ(read.log.size(), 3) << read.log.join('\n').toStdString();
+    EXPECT_TRUE(read.log[0].contains("condition 1 has 150 of 151")) << read.log[0].toStdString();
+    EXPECT_TRUE(read.log[1].contains("condition 2 has 149 of 151")) << read.log[1].toStdString();
+}
+
+TEST(ProgramFile, FileCutOffInTheMiddleKeepsEveryCompleteCell)
 {
     const QByteArray whole = legacySection(1, "one") + legacySection(2, "two");
-    for (int cut : {40, 600, int(whole.size()) - 30}) {
+    const int cut = whole.indexOf("[2]") + 40;
+    IniFile ini;
+    ini.parse(whole.left(cut));
+    const ProgramReadResult read = readProgramRows(ini);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 2);
+    EXPECT_EQ(read.rows[0].cells[40], "one");
+    EXPECT_EQ(read.rows[1].cells[3], "1");
+    EXPECT_EQ(read.rows[1].cells[40], "");
+}
+
+TEST(ProgramFile, LineEndsOfEveryKindReadTheSame)
+{
+    const QByteArray crlf = legacySection(4, "four") + legacySection(9, "nine");
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        QByteArray bytes = crlf;
+        bytes.replace("\r\n", end);
         IniFile ini;
-        ini.parse(whole.left(cut));
+        ini.parse(bytes);
         const ProgramReadResult read = readProgramRows(ini);
-        EXPECT_FALSE(read.ok()) << "cut at " << cut;
-        EXPECT_TRUE(read.error.contains("cut off")) << read.error.toStdString();
-        EXPECT_TRUE(read.rows.isEmpty());
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        ASSERT_EQ(read.rows.size(), 2) << "line end " << QByteArray(end).toHex().constData();
+        EXPECT_EQ(read.rows[1].cells[40], "nine");
+        EXPECT_TRUE(read.log.isEmpty()) << read.log.join('\n').toStdString();
     }
 }
 
-TEST(ProgramFile, GarbageIsRefusedWithAClearError)
+TEST(ProgramFile, LinesWithoutEqualsSignAreIgnoredAndLogged)
 {
     struct Case {
         const char* label;
         QByteArray bytes;
+        int rows;
     };
+    QByteArray noted = legacySection(5, "five");
+    noted.replace("\r\n7=\r\n", "\r\n7=\r\nhand-written note\r\n");
     const Case cases[] = {
-        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-        {"prose", "Dear diary,\r\ntoday the pump ran.\r\n"},
-        {"keys without a section", "0=0\r\n1=3\r\n"},
+        {"note inside a condition", noted, 1},
+        {"prose", "Dear diary,\r\ntoday the pump ran.\r\n", 0},
+        {"keys without a section", "0=0\r\n1=3\r\n", 0},
     };
     for (const Case& c : cases) {
         IniFile ini;
         ini.parse(c.bytes);
         const ProgramReadResult read = readProgramRows(ini);
-        EXPECT_FALSE(read.ok()) << c.label;
-        EXPECT_TRUE(read.error.startsWith("The file is not a program file")) << read.error.toStdString();
+        ASSERT_TRUE(read.ok()) << c.label << ": " << read.error.toStdString();
+        EXPECT_EQ(read.rows.size(), c.rows) << c.label;
+        ASSERT_FALSE(read.log.isEmpty()) << c.label;
+        EXPECT_TRUE(read.log[0].contains("ignored")) << read.log[0].toStdString();
     }
+}
+
+TEST(ProgramFile, RepeatedSectionReadsTheFirst)
+{
+    IniFile ini;
+    ini.parse(legacySection(6, "first") + legacySection(6, "second"));
+    const ProgramReadResult read = readProgramRows(ini);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.rows[0].cells[40], "first");
+}
+
+TEST(ProgramFile, BinaryDataIsRefusedWithAClearError)
+{
+    IniFile ini;
+    ini.parse(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const ProgramReadResult read = readProgramRows(ini);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.startsWith("The file is not a program file")) << read.error.toStdString();
 }
 
 TEST(ProgramFile, MissingFileIsAnError)
