@@ -118,7 +118,7 @@ void ConditionManagerPanel::deleteSelected()
 
 void ConditionManagerPanel::deleteAll()
 {
-    const int count = program_.session().conditionCount();
+    const int count = list_->count(); // the conditions the user sees listed
     if (count == 0 || !confirm(deleteAllQuestion(count)))
         return;
     const ProgramOutcome outcome = program_.deleteAllConditions();

@@ -93,6 +93,7 @@ ProgramOutcome ProgramBinding::newProgram(bool confirmed)
         if (outcome.status == ProgramOutcome::Status::NeedsConfirmation
             || outcome.status == ProgramOutcome::Status::Failed)
             return outcome;
+        engine_.showStatusText(3, program_texts::kStartingNewProgram);
         if (clearExpressions_)
             clearExpressions_();
         engine_.SvirelejiOFF1Click(); // a blank program starts with every relay off

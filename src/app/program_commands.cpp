@@ -25,12 +25,11 @@ ProgramCommands::ProgramCommands(QMainWindow& window, AutomationEngine& engine, 
     };
     inform = [this, title](const QString& t) { QMessageBox::information(&window_, title, t); };
     fail = [this, title](const QString& t) { QMessageBox::critical(&window_, title, t); };
-    const QString folder = QFileInfo(program_.session().path()).absolutePath();
-    chooseOpenFile = [this, folder] {
-        return QFileDialog::getOpenFileName(&window_, kOpenTitle, folder, qtNameFilter(kOpenFilter));
+    chooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(&window_, kOpenTitle, dialogFolder(), qtNameFilter(kOpenFilter));
     };
-    chooseSaveFile = [this, folder] {
-        QFileDialog dialog(&window_, kSaveAsTitle, folder, qtNameFilter(kSaveAsFilter));
+    chooseSaveFile = [this] {
+        QFileDialog dialog(&window_, kSaveAsTitle, dialogFolder(), qtNameFilter(kSaveAsFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(kDefaultExtension.mid(1));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -40,6 +39,11 @@ ProgramCommands::ProgramCommands(QMainWindow& window, AutomationEngine& engine, 
                                      QLineEdit::Normal, current, ok);
     };
     refreshCaption();
+}
+
+QString ProgramCommands::dialogFolder() const
+{
+    return program_.session().dataFolder();
 }
 
 void ProgramCommands::relayPropertiesClick(int relay)

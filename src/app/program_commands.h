@@ -33,6 +33,8 @@ public:
     std::function<void(const QString&)> fail;
     std::function<QString()> chooseOpenFile;
     std::function<QString()> chooseSaveFile;
+    // Where both file dialogs start: the data folder, whichever program is open.
+    QString dialogFolder() const;
 
     void New1Click();
     void loadProgramClick();

@@ -151,6 +151,8 @@ public:
         boardControl_.USBDeviceChange(vid, pid, serial, inserted);
     }
     QString statusPanel(int index) const { return panels_.at(index); }
+    // A notice of a window command in a status panel (0 to 3).
+    void showStatusText(int index, const QString& text) { setPanel(index, text); }
     BoardStatusLabel boardStatus() const { return boardStatus_; }
     const QStringList& ErrorList() const { return errorList_; }
     bool relayHintVisible() const { return relayHint_; } // "relaylabela"

@@ -287,11 +287,14 @@ ProgramOutcome ProgramSession::deleteCondition(int relay)
 
 ProgramOutcome ProgramSession::deleteAllConditions()
 {
-    if (!isOpen() || ini_.readSections().isEmpty())
+    if (!isOpen() || lastLoad_.conditions.isEmpty())
         return nothingToDo();
     IniFile changed = ini_;
-    for (const QString& section : ini_.readSections())
-        changed.eraseSection(section);
+    for (qsizetype i = lastLoad_.conditions.size() - 1; i >= 0; --i) {
+        const QString section = QString::number(lastLoad_.conditions[i].relay);
+        if (changed.sectionExists(section))
+            changed.eraseSection(section);
+    }
     return commit(std::move(changed), program_texts::kConditionsDeleted);
 }
 

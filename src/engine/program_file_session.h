@@ -74,6 +74,8 @@ public:
     ProgramOutcome load();
 
     bool isOpen() const { return !ini_.path().isEmpty(); }
+    // The folder of new.prg, where the open and save dialogs start.
+    const QString& dataFolder() const { return dataFolder_; }
     QString path() const { return ini_.path(); }
     QString fileName() const;
     // "Corvane Automation - " + file name while relays are shown, else "Corvane Automation".
@@ -112,10 +114,10 @@ public:
     int conditionIndexForRelay(int relay, const QString& ftNaziv) const;
     // "Delete": erases the relay's section and reloads.
     ProgramOutcome deleteCondition(int relay);
-    // The number "Delete all" erases: every section of the file.
-    int conditionCount() const { return static_cast<int>(ini_.readSections().size()); }
-    // "Delete all": erases every section of the file (also unnamed and
-    // same-named conditions the list does not show) and reloads.
+    // The number "Delete all" asks about: the conditions the manager lists.
+    int conditionCount() const { return static_cast<int>(lastLoad_.conditions.size()); }
+    // "Delete all": erases the section of every listed condition and reloads;
+    // the list is then rebuilt from what is left.
     ProgramOutcome deleteAllConditions();
 
     // Renaming a relay from `oldName` to `newName`: replaces "Relay<n> (<old>)"

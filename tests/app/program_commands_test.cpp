@@ -4,6 +4,9 @@
 #include "app/program_commands.h"
 #include "app/runtime.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -91,7 +94,7 @@ TEST_F(ProgramCommandsTest, LoadingGarbageKeepsTheCurrentProgram)
     const QString bad = dir.filePath(QStringLiteral("bad.prg"));
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\x01\x02 this is not a program [[[\n==\n");
+    f.write(QByteArray("\x01\x02 this is not a program\0[[[\n==\n", 35));
     f.close();
     commands().chooseOpenFile = [&] { return bad; };
     commands().loadProgramClick();
@@ -122,12 +125,65 @@ TEST_F(ProgramCommandsTest, ManagerDeletesOneAndAll)
     EXPECT_EQ(engine().relay(relay)->TipRelea(), TtipRelea::rtSwitch);
 
     dialog.deleteAll();
-    EXPECT_EQ(asked.last(), QStringLiteral("Delete all 7 conditions?")) << "every section of the file";
+    EXPECT_EQ(asked.last(), QStringLiteral("Delete all 7 conditions?")) << "the listed conditions";
     EXPECT_EQ(informed.last(), QStringLiteral("Conditions deleted successfully!"));
     EXPECT_EQ(dialog.list()->count(), 0);
     for (int n = 1; n <= 96; ++n)
         ASSERT_TRUE(engine().table().cell(n, 3).isEmpty()) << n;
     EXPECT_TRUE(engine().includeConditions());
+}
+
+TEST_F(ProgramCommandsTest, DeleteAllAsksAboutTheListedConditionsOnly)
+{
+    // A hand-written file: two conditions share a name, one has none.
+    const QString path = dir.filePath(QStringLiteral("hand.prg"));
+    QByteArray text;
+    for (const auto& [relay, name] : {std::pair{2, "Pumps"}, std::pair{5, "Pumps"}, std::pair{8, ""}}) {
+        text += "[" + QByteArray::number(relay) + "]\r\n0=0\r\n1=" + QByteArray::number(relay)
+                + "\r\n2=1\r\n3=0\r\n5=Relay1\r\n39=" + name + "\r\n\r\n";
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    commands().chooseOpenFile = [&] { return path; };
+    commands().loadProgramClick();
+    ASSERT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
+
+    ConditionManagerDialog dialog(runtime->program(), ConditionManagerDialog::Mode::Delete);
+    dialog.confirm = [&](const QString& q) {
+        asked << q;
+        return true;
+    };
+    dialog.inform = [&](const QString& t) { informed << t; };
+    ASSERT_EQ(dialog.list()->count(), 1);
+    dialog.deleteAll();
+    EXPECT_EQ(asked.last(), QStringLiteral("Delete all 1 conditions?"));
+    // The second "Pumps" is listed now; the unnamed one is never listed.
+    ASSERT_EQ(dialog.list()->count(), 1);
+    dialog.deleteAll();
+    EXPECT_EQ(dialog.list()->count(), 0);
+    const qsizetype questions = asked.size();
+    dialog.deleteAll();
+    EXPECT_EQ(asked.size(), questions) << "nothing listed, nothing asked";
+}
+
+TEST_F(ProgramCommandsTest, NewProgramSaysSoInThePanel)
+{
+    commands().New1Click();
+    EXPECT_EQ(engine().statusPanel(3), QStringLiteral("Starting new blank program..."));
+}
+
+TEST_F(ProgramCommandsTest, FileDialogsStartInTheDataFolder)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    commands().chooseSaveFile = [&] { return elsewhere + QStringLiteral("/mine.prg"); };
+    commands().mnsaveClick();
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("Corvane Automation - mine.prg"));
+    EXPECT_EQ(QDir(commands().dialogFolder()), QDir(runtime->program().session().dataFolder()));
+    EXPECT_NE(QDir(commands().dialogFolder()), QDir(elsewhere));
+    EXPECT_TRUE(QFileInfo::exists(QDir(commands().dialogFolder()).filePath(QStringLiteral("settings.ini"))));
 }
 
 TEST_F(ProgramCommandsTest, PreviewHidesDeleteButtons)

@@ -98,15 +98,34 @@ TEST_F(ProgramSessionTest, FallbackKeepsTheConditionsOfAnExistingNewPrg)
     EXPECT_EQ(session.sections(), QStringList({"3"}));
 }
 
-TEST_F(ProgramSessionTest, DamagedRecordedFileIsLeftAloneAndNewPrgUsed)
+TEST_F(ProgramSessionTest, CutOffRecordedFileStaysTheProgramWithWhatItHolds)
 {
-    const QByteArray damaged = programText({switchRow(3, "Relay3 (Fan)")}).left(300);
-    writeBytes(file("house.prg"), damaged);
+    // Missing keys read as empty: the user's program is not swapped for new.prg.
+    const QByteArray whole = programText({switchRow(2, "Relay2 (Pump)"), switchRow(3, "Relay3 (Fan)")});
+    const QByteArray cut = whole.left(whole.indexOf("[3]") + 60);
+    writeBytes(file("house.prg"), cut);
     const ProgramOutcome o = session.open(file("house.prg"));
     EXPECT_EQ(o.status, Status::Done);
-    EXPECT_TRUE(o.message.contains("cut off")) << o.message.toStdString();
+    EXPECT_TRUE(o.message.isEmpty()) << o.message.toStdString();
+    EXPECT_EQ(session.path(), file("house.prg"));
+    EXPECT_FALSE(QFile::exists(newPrg()));
+    const ProgramOutcome loaded = session.load();
+    ASSERT_TRUE(loaded.done()) << loaded.message.toStdString();
+    EXPECT_TRUE(table.hasCondition(2));
+    EXPECT_EQ(table.cell(3, 39), "");
+    EXPECT_TRUE(loaded.load.log.join(' ').contains("condition 3 has")) << loaded.load.log.join(' ').toStdString();
+    EXPECT_EQ(readBytes(file("house.prg")), cut);
+}
+
+TEST_F(ProgramSessionTest, BinaryRecordedFileIsLeftAloneAndNewPrgUsed)
+{
+    const QByteArray junk("\x7f" "ELF\x02\x01\x01\0\0\0", 10);
+    writeBytes(file("house.prg"), junk);
+    const ProgramOutcome o = session.open(file("house.prg"));
+    EXPECT_EQ(o.status, Status::Done);
+    EXPECT_TRUE(o.message.contains("binary")) << o.message.toStdString();
     EXPECT_EQ(session.path(), newPrg());
-    EXPECT_EQ(readBytes(file("house.prg")), damaged);
+    EXPECT_EQ(readBytes(file("house.prg")), junk);
 }
 
 TEST_F(ProgramSessionTest, NewProgramWithoutConditionsDoesNotAsk)
@@ -164,11 +183,9 @@ TEST_F(ProgramSessionTest, LoadProgramReplacesEveryRowOfTheOldProgram)
 TEST_F(ProgramSessionTest, DamagedFileIsRefusedAndTheCurrentProgramStays)
 {
     openProgram("a.prg", {switchRow(2, "Relay2 (Pump)")});
-    const QByteArray good = programText({switchRow(7, "Relay7 (Gate)"), switchRow(8, "Relay8 (Bell)")});
-    writeBytes(file("cut.prg"), good.left(good.size() - 200));
     writeBytes(file("junk.prg"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
 
-    for (const QString name : {"cut.prg", "junk.prg", "none.prg"}) {
+    for (const QString name : {"junk.prg", "none.prg"}) {
         const ProgramOutcome o = session.loadProgram(file(name));
         EXPECT_EQ(o.status, Status::Failed) << name.toStdString();
         EXPECT_TRUE(o.message.contains(name)) << o.message.toStdString();
@@ -304,23 +321,35 @@ TEST_F(ProgramSessionTest, SameNamedConditionsShowOnceAndDeleteTheFirst)
     EXPECT_EQ(o.load.conditions, QList<ConditionListItem>({{"Pumps", 6}}));
 }
 
-TEST_F(ProgramSessionTest, DeleteAllErasesUnlistedConditionsToo)
+TEST_F(ProgramSessionTest, DeleteAllCountsAndDeletesTheListedConditions)
 {
     ConditionRow unnamed = switchRow(8, "");
     openProgram("a.prg", {switchRow(2, "Pumps"), switchRow(5, "Pumps"), unnamed, switchRow(9, "Relay9 (Bell)")});
-    ASSERT_EQ(session.conditions().size(), 2);
-    EXPECT_EQ(session.conditionCount(), 4);
-    EXPECT_EQ(program_texts::deleteAllQuestion(session.conditionCount()), "Delete all 4 conditions?");
+    ASSERT_EQ(session.conditions(), QList<ConditionListItem>({{"Pumps", 2}, {"Relay9 (Bell)", 9}}));
+    EXPECT_EQ(session.conditionCount(), 2);
+    EXPECT_EQ(program_texts::deleteAllQuestion(session.conditionCount()), "Delete all 2 conditions?");
 
     const ProgramOutcome o = session.deleteAllConditions();
     ASSERT_EQ(o.status, Status::Done) << o.message.toStdString();
     EXPECT_EQ(o.message, "Conditions deleted successfully!");
-    EXPECT_EQ(o.relaysToReset, QList<int>({2, 5, 8, 9}));
-    for (int relay : {2, 5, 8, 9})
-        EXPECT_FALSE(table.hasCondition(relay)) << relay;
-    EXPECT_TRUE(session.file().readSections().isEmpty());
-    EXPECT_TRUE(readBytes(file("a.prg")).isEmpty());
+    EXPECT_EQ(o.relaysToReset, QList<int>({2, 9}));
+    EXPECT_FALSE(table.hasCondition(2));
+    EXPECT_FALSE(table.hasCondition(9));
+    // What the list did not show stays, and the rebuilt list shows the second "Pumps".
+    EXPECT_TRUE(table.hasCondition(5));
+    EXPECT_TRUE(table.hasCondition(8));
+    EXPECT_EQ(session.file().readSections(), QStringList({"5", "8"}));
+    EXPECT_EQ(session.conditions(), QList<ConditionListItem>({{"Pumps", 5}}));
+}
+
+TEST_F(ProgramSessionTest, DeleteAllWithAnEmptyListDoesNothing)
+{
+    openProgram("a.prg", {switchRow(8, "")});
+    const QByteArray before = readBytes(file("a.prg"));
+    EXPECT_EQ(session.conditionCount(), 0);
     EXPECT_EQ(session.deleteAllConditions().status, Status::NothingToDo);
+    EXPECT_TRUE(table.hasCondition(8));
+    EXPECT_EQ(readBytes(file("a.prg")), before);
 }
 
 TEST_F(ProgramSessionTest, FailedDeleteChangesNothing)
