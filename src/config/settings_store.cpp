@@ -38,8 +38,11 @@ SettingsStore::Loaded SettingsStore::load()
     Loaded result;
     IniFile ini(path_);
     result.fileExisted = QFileInfo::exists(path_);
-    if (IniStatus st = ini.load(); !st)
+    loadError_.clear();
+    if (IniStatus st = ini.load(); !st) {
         result.error = st.error;
+        loadError_ = st.error;
+    }
     static_cast<SettingsReadResult&>(result) = readSettings(ini, dataRoot_);
     if (result.fileExisted)
         DataFolders::restrictToOwner(path_);
@@ -65,6 +68,9 @@ SettingsStore::Loaded SettingsStore::load()
 
 IniStatus SettingsStore::saveAtClose(const Settings& s)
 {
+    if (!loadError_.isEmpty())
+        return IniStatus::failure(loadError_ + QStringLiteral(" The settings were not read at start-up, so they "
+                                                             "are not written at close either."));
     return update([&](IniFile& ini) { return writeCloseKeys(ini, s); });
 }
 

@@ -25,6 +25,8 @@ public:
     };
     Loaded load();
 
+    // Refused when the file could not be read at start-up: the run then held
+    // defaults, and writing them would replace what the file holds.
     IniStatus saveAtClose(const Settings& s);
     IniStatus saveMail(const MailSettings& mail);
     IniStatus saveServer(DatabaseBackend backend, const DatabaseServerSettings& server);
@@ -41,6 +43,7 @@ private:
 
     QString path_;
     QString dataRoot_;
+    QString loadError_; // why the last load() could not read the file
 };
 
 } // namespace ha

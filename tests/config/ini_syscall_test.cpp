@@ -2,6 +2,7 @@
 // in place, and a file that exists but cannot be read is never written over.
 
 #include "config/ini_file.h"
+#include "config/settings_store.h"
 
 #include "support/file_bytes.h"
 #include "support/syscall_faults.h"
@@ -96,6 +97,44 @@ TEST(IniFileUnreadable, WholeFileWriteIsRefusedAfterAFailedLoad)
 
     ini.setPath(dir.filePath("b.prg")); // another file: nothing of it was lost
     EXPECT_TRUE(ini.saveWholeFile().ok);
+}
+
+// settings.ini unreadable at start-up: the run holds defaults, and the close
+// must not write them over the user's settings once the file reads again.
+TEST(SettingsUnreadable, ASettingsFileThatFailedToLoadIsNotWrittenAtClose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray settings = "[Application]\r\nMode=1\r\nSkin=7\r\n\r\n[Program]\r\nPath=/old.prg\r\n"
+                                "\r\n[Web]\r\npass=a\r\nguestpass=b\r\n";
+    writeBytes(path, settings);
+    ha::SettingsStore store(path, dir.path());
+    ha::Settings loaded;
+    {
+        ha::testing::FailReadsOf unreadable(path);
+        const ha::SettingsStore::Loaded result = store.load();
+        EXPECT_TRUE(result.error.contains("Permission denied")) << result.error.toStdString();
+        loaded = result.settings;
+        // Unreadable at close as well.
+        EXPECT_FALSE(store.saveAtClose(loaded).ok);
+    }
+    EXPECT_EQ(readBytes(path), settings);
+    // Readable again at close: still the defaults of this run, not written.
+    loaded.programPath = dir.filePath("new.prg");
+    const ha::IniStatus st = store.saveAtClose(loaded);
+    EXPECT_FALSE(st.ok);
+    EXPECT_TRUE(st.error.contains("not written")) << st.error.toStdString();
+    EXPECT_EQ(readBytes(path), settings);
+
+    // The next run reads the file and writes it at close as usual.
+    ha::Settings next = store.load().settings;
+    EXPECT_EQ(next.skin, 7);
+    next.skin = 3;
+    ASSERT_TRUE(store.saveAtClose(next));
+    ha::IniFile back(path);
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.readInteger("Application", "Skin", 0), 3);
+    EXPECT_EQ(back.readString("Program", "Path"), "/old.prg");
 }
 
 } // namespace
