@@ -1,0 +1,1 @@
+[3]0=01=33=139=Relay3 (Kotao)40=Turn OFF Relay3 if Living is > 21.0°C[3]0=1
