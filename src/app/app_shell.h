@@ -73,6 +73,7 @@ private:
     void stopAutomationOrCloseDevices() override;
 
     void attachWebServer();
+    void attachWebPage();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);

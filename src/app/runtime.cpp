@@ -5,6 +5,7 @@
 #include "app/demo_workspace.h"
 #include "app/sensor_adapter_registration.h"
 #include "app/web_files.h"
+#include "app/web_page_service.h"
 #include "workspace/layout_scene.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
@@ -330,6 +331,8 @@ void Runtime::createWebServer()
             return sensors_->threadExists() && sensors_->completedRounds() > 0;
         return engine_->currentTickSourceId() != 0;
     });
+    webPage_ = std::make_unique<WebPageService>(*web_, PageFolders{paths_.webTemplates(), paths_.web()},
+                                                [this] { return layoutScene(); });
 }
 
 Runtime::~Runtime()
@@ -351,6 +354,8 @@ void Runtime::close()
     // The web server goes first, so no request reaches what is being closed.
     if (web_)
         web_->acstopExecute();
+    if (webPage_)
+        webPage_->generator().waitForIdle(); // a page being drawn is finished, not cut off
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
     else if (engine_ && engine_->boards().anyOpen())
