@@ -76,6 +76,7 @@ private:
 
     void attachWebServer();
     void attachWebPage();
+    void attachDatabase();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);

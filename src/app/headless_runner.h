@@ -9,6 +9,7 @@
 namespace ha {
 
 class AutomationEngine;
+class MeasurementStorage;
 class SensorStation;
 namespace web {
 class WebServerControl;
@@ -22,6 +23,8 @@ class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
     HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
+    // Prints the database's status changes and what became of each stored reading.
+    void watchStorage(MeasurementStorage& storage);
     // Prints the web server's log lines as they come.
     void showWebLog(web::WebServerControl& web);
     // The demo: what the simulated boards' pins hold, whenever a relay changes.

@@ -218,8 +218,10 @@ int main(int argc, char** argv)
         runner->showWebLog(runtime.web());
         if (runtime.simulated())
             runner->showSimulatedPins(*runtime.simulated());
+        runner->watchStorage(runtime.storage());
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
         runtime.web().enableAutomaticStart();
+        runtime.started(); // the shell does this when its window is shown
     } else {
         shell = std::make_unique<ha::AppShell>(runtime);
         shell->setWebAutoStart(demo);
