@@ -293,9 +293,10 @@ void MainWindow::buildSensorSide()
             panels_[3]->setText(o.changePanel);
     });
     sensorsMenu_ = menuBar()->addMenu(QStringLiteral("Sensors"));
-    QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"));
-    setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
-    setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));
+    // The adapter is chosen on the settings window's 1-wire page.
+    QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"), this,
+                                             &MainWindow::oneWireSettingsRequested);
+    setup->setObjectName(QStringLiteral("acOneWireSettings"));
     sensorsMenu_->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
 }
 

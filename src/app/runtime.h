@@ -42,10 +42,11 @@ struct RuntimeOptions {
     QString root = AppPaths::defaultRoot();
     std::optional<ApplicationMode> mode;
     std::optional<bool> autoStart;
-    // The serial 1-Wire adapter (DS2480B) and its baud rate; without one the
-    // kernel's 1-Wire masters are read.
-    QString oneWireAdapter;
-    int oneWireBaud = 9600;
+    // The serial 1-Wire adapter (DS2480B) and its baud rate for this run, over
+    // the settings (Sensor/Adapter, Sensor/AdapterBaud); an empty adapter
+    // means the kernel's 1-Wire masters.
+    std::optional<QString> oneWireAdapter;
+    std::optional<int> oneWireBaud;
     QString w1Root = kDefaultW1DevicesRoot;
     QString sysRoot = QStringLiteral("/sys");
 };
@@ -76,6 +77,9 @@ public:
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
     OneWireKind oneWireKind() const { return oneWireKind_; }
+    // The 1-Wire page's adapter "Save": the net changes at once; a running
+    // acquisition thread starts again on it.
+    void applyOneWireAdapter(const QString& devicePath, int baud);
     SensorStation& sensors() { return *sensors_; }
     ProgramBinding& program() { return *program_; }
     BoardServices& boardServices() { return *boardServices_; }
@@ -83,6 +87,8 @@ public:
     RelayConditionLogic& conditions() { return *conditions_; }
 
 private:
+    std::shared_ptr<OneWireNet> chooseNet(const QString& adapter, int baud);
+    void registerOneWireAdapter();
     // The steps of the start, in their order.
     void openErrorLog();
     void createDataFolders();
@@ -119,6 +125,8 @@ private:
     std::unique_ptr<ProgramBinding> program_;
     QString startupNote_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
+    QString oneWireAdapter_;  // the adapter in use, empty for none
+    std::shared_ptr<SystemSensorClock> sensorClock_;
     bool closed_ = false;
 };
 
