@@ -2,13 +2,13 @@
 
 #include "platform/ds2480b_protocol.h"
 #include "platform/tmex_crc.h"
+#include "platform/tmex_search_state.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace ha {
@@ -16,35 +16,16 @@ namespace ha {
 namespace {
 
 using namespace ds2480b;
+using namespace search_state;
 
 constexpr std::uint8_t kSearchRomCommand = 0xF0;
 constexpr std::uint8_t kMatchRomCommand = 0x55;
-
-// Where the search keeps its state inside the caller's state buffer.
-constexpr std::size_t kRomOffset = 0;
-constexpr std::size_t kLastDiscrepancy = 8;
-constexpr std::size_t kLastDevice = 9;
-constexpr std::size_t kSessionOffset = 10;
-constexpr std::size_t kRomValid = 14;
 
 // Parameters set after every calibration: slew rate 1.37 V/us, write-one low
 // time 10 us, data sample offset 8 us (the values for long nets).
 constexpr std::uint8_t kSlewValue = 3;
 constexpr std::uint8_t kWrite1LowValue = 2;
 constexpr std::uint8_t kSampleOffsetValue = 5;
-
-std::int32_t storedSession(const TmexStateBuffer& state)
-{
-    std::int32_t session = 0;
-    std::memcpy(&session, state.data() + kSessionOffset, sizeof session);
-    return session;
-}
-
-void clearSearch(TmexStateBuffer& state, std::int32_t session)
-{
-    std::fill(state.begin(), state.begin() + kRomValid + 1, std::uint8_t{0});
-    std::memcpy(state.data() + kSessionOffset, &session, sizeof session);
-}
 
 bool bitAt(const std::uint8_t* bytes, int index)
 {
@@ -192,11 +173,7 @@ int Ds2480bAdapter::busReset()
 
 std::int16_t Ds2480bAdapter::busCheck(std::int32_t handle) const
 {
-    if (handle != session_ || session_ == 0)
-        return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (!setupDone_)
-        return tmex::kNotInitialized;
-    return 0;
+    return search_state::busCheck(handle, session_, setupDone_);
 }
 
 std::int16_t Ds2480bAdapter::TMReadDefaultPort(std::int16_t& portNum, std::int16_t& portType)
@@ -278,7 +255,7 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     std::uint8_t directions[16] = {};
     const int last = state[kLastDiscrepancy];
     for (int bit = 0; bit < 64; ++bit) {
-        const bool take = bit < last - 1 ? bitAt(state.data() + kRomOffset, bit) : bit == last - 1;
+        const bool take = bit < last - 1 ? search_state::romBit(state, bit) : bit == last - 1;
         setBitAt(directions, 2 * bit + 1, take);
     }
     for (const std::uint8_t byte : directions)
@@ -302,7 +279,7 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     for (int bit = 0; bit < 64; ++bit) {
         const bool discrepancy = bitAt(answer, 2 * bit);
         const bool direction = bitAt(answer, 2 * bit + 1);
-        setBitAt(state.data() + kRomOffset, bit, direction);
+        setRomBit(state, bit, direction);
         if (discrepancy && !direction)
             lastZero = bit + 1;
     }
@@ -320,14 +297,7 @@ std::int16_t Ds2480bAdapter::TMRom(std::int32_t handle, TmexStateBuffer& state, 
 {
     if (handle != session_ || session_ == 0)
         return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (rom[0] == 0) {
-        for (int i = 0; i < 8; ++i)
-            rom[i] = state[kRomOffset + i];
-    } else {
-        for (int i = 0; i < 8; ++i)
-            state[kRomOffset + i] = static_cast<std::uint8_t>(rom[i]);
-        state[kRomValid] = 1;
-    }
+    exchangeRom(state, rom);
     return 1;
 }
 
