@@ -117,6 +117,15 @@ bool Ds2480bAdapter::synchroniseOnce()
     };
     if (!exchange(parameters, 5, in))
         return false;
+    if ((in[0] & 0xC0) == 0xC0) {
+        // The reset answer to the timing byte came late: it leads the answers.
+        std::uint8_t last = 0;
+        if (port_.read(&last, 1, 100) != 1)
+            return false;
+        bytesRead_ += 1;
+        in.erase(in.begin());
+        in.push_back(last);
+    }
     for (int i = 0; i < 3; ++i)
         if (in[i] != (parameters[i] & 0xFE))
             return false;
@@ -132,11 +141,12 @@ bool Ds2480bAdapter::synchroniseOnce()
         bytesWritten_ += 1;
         port_.drain();
         pause(2);
-        // The chip answers at the new rate already; that answer may be torn.
+        // The chip answers at the new rate already; that answer may be torn,
+        // but it comes: wait for it, so that it cannot lead a later answer.
         if (!port_.setBaud(baud_))
             return false;
         std::uint8_t answer = 0;
-        bytesRead_ += port_.read(&answer, 1, 10);
+        bytesRead_ += port_.read(&answer, 1, 100);
         if (!exchange({readParameter(kParamBaudRate)}, 1, in) || ((in[0] >> 1) & 7) != baudCode(baud_))
             return false;
     }
@@ -264,7 +274,14 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     out.push_back(kSearchAcceleratorOff);
 
     std::vector<std::uint8_t> in;
-    if (!exchange(out, 18, in) || (in[0] & 0xC0) != 0xC0) {
+    bool answered = exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
+    if (!answered) {
+        // A garbled answer ends the pass only when the adapter stays lost:
+        // once it is back in step, the same search step runs again.
+        recover();
+        answered = !commFailed_ && exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
+    }
+    if (!answered) {
         recover();
         clearSearch(state, handle);
         return tmex::kAdapterCommFailure;
