@@ -10,6 +10,8 @@ PACKAGES=(
 )
 if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
   PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
+  # The web page in a real browser; the web benchmark's load generator and reference server.
+  PACKAGES+=(chromium wrk nginx-light)
 fi
 
 missing=()

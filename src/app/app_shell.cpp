@@ -9,10 +9,12 @@
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
 #include "engine/automation_engine.h"
+#include "web/web_server_control.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -83,6 +85,7 @@ void AppShell::createSettingsWindow()
         settings_->raise();
     });
     connect(settings_, &SettingsWindow::skinChanged, this, [](int index) { applySkinLook(index, false); });
+    attachWebServer();
 
     QAction* open = new QAction(QStringLiteral("Settings.."), window_.get());
     open->setObjectName(QStringLiteral("acSettings"));
@@ -109,6 +112,30 @@ void AppShell::createSettingsWindow()
             runtime_.engine().logError(QStringLiteral(": Settings error(") + st.error + QLatin1Char(')'));
         runtime_.settings().update([ms](Settings& s) { s.delaytimeMs = ms; });
     });
+}
+
+// The "Web server" page: Start and Stop act on the server and follow its
+// state; the server log fills the list.
+void AppShell::attachWebServer()
+{
+    web::WebServerControl& web = runtime_.web();
+    QPushButton* start = settings_->button(QStringLiteral("btnStart"));
+    QPushButton* stop = settings_->button(QStringLiteral("btnStop"));
+    const auto follow = [start, stop, &web] {
+        if (start)
+            start->setEnabled(web.acstartEnabled());
+        if (stop)
+            stop->setEnabled(web.acstopEnabled());
+    };
+    if (start)
+        connect(start, &QPushButton::clicked, &web, &web::WebServerControl::acstartExecute);
+    if (stop)
+        connect(stop, &QPushButton::clicked, &web, &web::WebServerControl::acstopExecute);
+    connect(&web, &web::WebServerControl::runningChanged, settings_, follow);
+    follow();
+    for (const QString& line : web.log())
+        settings_->DisplayMessage(line);
+    connect(&web, &web::WebServerControl::messageAdded, settings_, &SettingsWindow::DisplayMessage);
 }
 
 void AppShell::restoreWindowBounds()
@@ -146,8 +173,18 @@ void AppShell::createWorkspaceTabs()
 
 void AppShell::startWebServerTimer()
 {
-    if (hooks.startWebServerTimer)
+    if (hooks.startWebServerTimer) {
         hooks.startWebServerTimer();
+        return;
+    }
+    if (runtime_.settings().current().webAuto || webAutoStartAlways_)
+        runtime_.web().enableAutomaticStart();
+    // The logins made for a fresh profile are shown this once.
+    if (!runtime_.generatedWebLogins().isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (settings_)
+                settings_->showGeneratedLogins(runtime_.generatedWebLogins());
+        });
 }
 
 void AppShell::startDatabaseConnect()
@@ -191,6 +228,8 @@ void AppShell::stopWebServer()
 {
     if (hooks.stopWebServer)
         hooks.stopWebServer();
+    else
+        runtime_.web().acstopExecute();
 }
 
 void AppShell::disconnectDatabase()

@@ -40,6 +40,8 @@ public:
 
     // Shows the main window in its stored state, then the show steps.
     void show();
+    // The web server starts by itself also without "Start automatically" (the demo).
+    void setWebAutoStart(bool always) { webAutoStartAlways_ = always; }
 
     MainWindow& window() { return *window_; }
     SettingsWindow& settingsWindow() { return *settings_; }
@@ -70,6 +72,7 @@ private:
     void showClosingCaption() override;
     void stopAutomationOrCloseDevices() override;
 
+    void attachWebServer();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);
@@ -79,6 +82,7 @@ private:
     QPointer<SettingsWindow> settings_;
     QSystemTrayIcon* tray_ = nullptr;
     bool closed_ = false;
+    bool webAutoStartAlways_ = false;
 };
 
 } // namespace ha

@@ -2,6 +2,7 @@
 
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
+#include "web/web_server_control.h"
 
 #include <QDateTime>
 
@@ -37,6 +38,11 @@ HeadlessRunner::HeadlessRunner(AutomationEngine& engine, SensorStation* sensors,
                                                                  : QStringLiteral("state: paused"))
                                   : QStringLiteral("state: stopped"));
     });
+}
+
+void HeadlessRunner::showWebLog(web::WebServerControl& web)
+{
+    connect(&web, &web::WebServerControl::messageAdded, this, [this](const QString& line) { print(QStringLiteral("web: ") + line); });
 }
 
 void HeadlessRunner::printRelay(int number)

@@ -7,12 +7,17 @@ namespace ha {
 
 class AutomationEngine;
 class SensorStation;
+namespace web {
+class WebServerControl;
+}
 
 // Runs the controller without windows: every state change goes to stdout.
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
     HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
+    // Prints the web server's log lines as they come.
+    void showWebLog(web::WebServerControl& web);
 
 private:
     void printRelay(int number);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/board_services.h"
 #include "config/ini_file.h"
@@ -41,6 +42,7 @@ struct Options {
     ha::RuntimeOptions runtime;
     bool headless = false;
     int quitAfterMs = 0;
+    std::optional<int> webPort;
     bool showPaths = false;
 };
 
@@ -99,6 +101,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("paths"), QStringLiteral("Print where the program finds its files and keeps its data, and exit.")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
+        {QStringLiteral("web-port"),
+         QStringLiteral("Serve the web page on this port for this run (0: any free port)."), QStringLiteral("port")},
         {QStringLiteral("eval"), QStringLiteral("Evaluate condition expressions (arguments, or stdin) and exit.")},
         {QString::fromLatin1(ha::kWaitForPidOption).mid(2),
          QStringLiteral("Wait for that process (the copy being replaced) to end first."), QStringLiteral("pid")},
@@ -127,6 +131,8 @@ Options readOptions(const QCommandLineParser& parser)
         o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
+    if (parser.isSet(QStringLiteral("web-port")))
+        o.webPort = ha::web::webPortFromText(parser.value(QStringLiteral("web-port")));
     o.showPaths = parser.isSet(QStringLiteral("paths"));
     return o;
 }
@@ -195,14 +201,25 @@ int main(int argc, char** argv)
         runtime.boardServices().restarter().setQuit([] { QCoreApplication::exit(kRestartBySupervisor); });
     }
 
+    runtime.web().setPortOverride(options.webPort);
+    // The demo is reachable at once, whatever its settings say.
+    const bool demo = options.runtime.hardware == ha::HardwareChoice::Simulated;
+
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::AppShell> shell;
     if (options.headless) {
-        // The same settings, no window; there is nobody to press Start, so run at once.
+        // The same settings, no window; there is nobody to press Start, so run
+        // at once, and serve the web page, the only way in. The logins made
+        // for a fresh profile are shown this once.
+        if (!runtime.generatedWebLogins().isEmpty())
+            out << runtime.generatedWebLogins() << Qt::endl;
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
+        runner->showWebLog(runtime.web());
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
+        runtime.web().enableAutomaticStart();
     } else {
         shell = std::make_unique<ha::AppShell>(runtime);
+        shell->setWebAutoStart(demo);
         shell->show();
     }
     if (options.quitAfterMs > 0)

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,12 @@ PasswordDialog::PasswordDialog(Store store, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("Password"));
     setObjectName(QStringLiteral("Tformpassword"));
     auto* layout = new QVBoxLayout(this);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("lbNote"));
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note_->setWordWrap(true);
+    note_->hide();
+    layout->addWidget(note_);
     auto* form = new QFormLayout;
     user_ = new QComboBox(this);
     user_->addItems({adminUser(), guestUser()});
@@ -33,6 +40,12 @@ PasswordDialog::PasswordDialog(Store store, QWidget* parent) : QDialog(parent), 
     connect(apply, &QPushButton::clicked, this, &PasswordDialog::btnapplyClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     inform = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+}
+
+void PasswordDialog::setNote(const QString& text)
+{
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 void PasswordDialog::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace ha {
@@ -25,6 +26,10 @@ public:
     // Messages go through this; tests replace it.
     std::function<void(const QString&)> inform;
 
+    // A text above the fields, e.g. the logins made for a fresh profile; hidden when empty.
+    void setNote(const QString& text);
+    QLabel* noteLabel() const { return note_; }
+
     QLineEdit* passwordField() const { return password_; }
     QLineEdit* confirmField() const { return confirm_; }
     QComboBox* userField() const { return user_; }
@@ -38,6 +43,7 @@ private:
     QLineEdit* password_;
     QLineEdit* confirm_;
     QComboBox* user_;
+    QLabel* note_;
 };
 
 } // namespace ha

@@ -45,6 +45,7 @@ Runtime::Runtime(const RuntimeOptions& options)
     applyRunSettings();
     openDeviceRegistry();
     openProgramFile();
+    createWebServer();
 }
 
 void Runtime::note(const QString& text)
@@ -90,6 +91,15 @@ void Runtime::readSettings()
         log(problem);
     if (!loaded.error.isEmpty())
         log(QStringLiteral(": Settings error(") + loaded.error + QLatin1Char(')'));
+    if (loaded.generatedWebPasswords) {
+        const Settings& s = loaded.settings;
+        generatedWebLogins_ =
+            QStringLiteral("Web server logins made for this profile:\n"
+                           "  administrator \"qorvtelbu\", password: %1\n"
+                           "  guest \"pelto\", password: %2\n"
+                           "Change them in Settings, page \"Web server\", button \"Password\" (they are kept in %3).")
+                .arg(s.webPass, s.webGuestPass, settingsStore_.path());
+    }
 }
 
 void Runtime::chooseHardware()
@@ -275,6 +285,17 @@ void Runtime::openProgramFile()
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
 }
 
+void Runtime::createWebServer()
+{
+    // The automatic start waits for the first sensor round, or, without
+    // sensors, for the relay boards' thread.
+    web_ = std::make_unique<web::WebServerControl>(engine_->web(), *settings_, paths_, [this] {
+        if (engine_->settings().mode != ApplicationMode::RelaysOnly)
+            return sensors_->threadExists() && sensors_->completedRounds() > 0;
+        return engine_->currentTickSourceId() != 0;
+    });
+}
+
 Runtime::~Runtime()
 {
     close();
@@ -291,6 +312,9 @@ void Runtime::close()
     if (closed_)
         return;
     closed_ = true;
+    // The web server goes first, so no request reaches what is being closed.
+    if (web_)
+        web_->acstopExecute();
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
     else if (engine_ && engine_->boards().anyOpen())

@@ -20,6 +20,7 @@
 #include "expr/expression_parser.h"
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
+#include "web/web_server_control.h"
 
 #include <memory>
 #include <optional>
@@ -85,6 +86,10 @@ public:
     BoardServices& boardServices() { return *boardServices_; }
     expr::TExpressionParser& parser() { return parser_; }
     RelayConditionLogic& conditions() { return *conditions_; }
+    // The web server ("Web server" page of the settings window).
+    web::WebServerControl& web() { return *web_; }
+    // The web logins made for this profile at this start, to be shown once; empty otherwise.
+    QString generatedWebLogins() const { return generatedWebLogins_; }
 
 private:
     std::shared_ptr<OneWireNet> chooseNet(const QString& adapter, int baud);
@@ -100,6 +105,7 @@ private:
     void createSensorSide();
     void openDeviceRegistry();
     void openProgramFile();
+    void createWebServer();
 
     void note(const QString& text);  // a start-up note for the console
     void log(const QString& text);   // an error-log entry, also before the engine exists
@@ -123,7 +129,9 @@ private:
     std::unique_ptr<BoardServices> boardServices_;
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
+    std::unique_ptr<web::WebServerControl> web_;
     QString startupNote_;
+    QString generatedWebLogins_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
     QString oneWireAdapter_;  // the adapter in use, empty for none
     std::shared_ptr<SystemSensorClock> sensorClock_;

@@ -102,6 +102,8 @@ public:
     void acSavesettingsExecute();
     // Web page
     void Button5Click(); // "Password"
+    // The Password dialog with `logins` (made for a fresh profile) shown above its fields, once.
+    void showGeneratedLogins(const QString& logins);
     void DisplayMessage(const QString& Msg); // appends a line to the server log
     // 1-Wire page
     void saveDelaytime();
@@ -133,6 +135,7 @@ private:
     void loadControls();       // the model's values into the controls
     void updateDatabaseControls(); // Updatedatabasecontrols
     void updateWebAddress();
+    std::function<bool(bool guest, const QString& password, QString* error)> passwordStore();
     void markChanged(bool needsRestart);
     void change(const std::function<void(Settings&)>& edit, bool needsRestart = false);
     MailSettings mailFromControls() const;

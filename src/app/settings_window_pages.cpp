@@ -367,18 +367,32 @@ void SettingsWindow::updateWebAddress()
 
 void SettingsWindow::Button5Click()
 {
-    PasswordDialog dialog(
-        [this](bool guest, const QString& password, QString* error) {
-            if (IniStatus st = store_.saveWebPassword(guest, password); !st) {
-                *error = st.error;
-                return false;
-            }
-            model_.update([&](Settings& s) { (guest ? s.webGuestPass : s.webPass) = password; });
-            return true;
-        },
-        this);
+    PasswordDialog dialog(passwordStore(), this);
     dialog.inform = inform;
     runPasswordDialog(dialog);
+}
+
+void SettingsWindow::showGeneratedLogins(const QString& logins)
+{
+    // Not modal: the logins stay readable while the user goes on.
+    auto* dialog = new PasswordDialog(passwordStore(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("TformpasswordLogins"));
+    dialog->inform = inform;
+    dialog->setNote(logins);
+    dialog->show();
+}
+
+std::function<bool(bool, const QString&, QString*)> SettingsWindow::passwordStore()
+{
+    return [this](bool guest, const QString& password, QString* error) {
+        if (IniStatus st = store_.saveWebPassword(guest, password); !st) {
+            *error = st.error;
+            return false;
+        }
+        model_.update([&](Settings& s) { (guest ? s.webGuestPass : s.webPass) = password; });
+        return true;
+    };
 }
 
 void SettingsWindow::DisplayMessage(const QString& Msg)

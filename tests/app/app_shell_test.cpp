@@ -4,6 +4,8 @@
 #include "app/app_shell.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/password_dialog.h"
+#include "web/web_server_control.h"
 #include "app/program_commands.h"
 #include "app/runtime.h"
 #include "app/sensor_list_view.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -276,3 +279,52 @@ TEST_F(AppShellTest, PropertiesAndTheConditionManagerUseTheSettingsPages)
 }
 
 } // namespace
+
+TEST_F(AppShellTest, WebServerPageStartsAndStopsTheServerAndShowsItsLog)
+{
+    start();
+    SettingsWindow& settings = shell->settingsWindow();
+    runtime->web().setPortOverride(0);
+    runtime->web().setBindAddress(QStringLiteral("127.0.0.1"));
+    auto* startButton = settings.button(QStringLiteral("btnStart"));
+    auto* stopButton = settings.button(QStringLiteral("btnStop"));
+    auto* log = settings.findChild<QListWidget*>(QStringLiteral("lbLog"));
+    ASSERT_TRUE(startButton && stopButton && log);
+    EXPECT_TRUE(startButton->isEnabled());
+    EXPECT_FALSE(stopButton->isEnabled());
+
+    startButton->click();
+    ASSERT_TRUE(runtime->web().acstopEnabled());
+    EXPECT_FALSE(startButton->isEnabled());
+    EXPECT_TRUE(stopButton->isEnabled());
+    const int port = runtime->web().server().boundPort();
+    ASSERT_GE(log->count(), 2);
+    EXPECT_EQ(log->item(log->count() - 2)->text(),
+              QStringLiteral("Listening for HTTP connections on 127.0.0.1:%1.").arg(port));
+    EXPECT_TRUE(log->item(log->count() - 1)->text().startsWith(QStringLiteral("Server started: ")));
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+
+    stopButton->click();
+    EXPECT_TRUE(startButton->isEnabled());
+    EXPECT_FALSE(stopButton->isEnabled());
+    EXPECT_TRUE(log->item(log->count() - 1)->text().startsWith(QStringLiteral("Server stopped: ")));
+    close();
+}
+
+TEST_F(AppShellTest, FreshProfileShowsItsWebLoginsOnceInThePasswordDialog)
+{
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        return shell->settingsWindow().findChild<PasswordDialog*>(QStringLiteral("TformpasswordLogins")) != nullptr;
+    }));
+    auto* dialog = shell->settingsWindow().findChild<PasswordDialog*>(QStringLiteral("TformpasswordLogins"));
+    const Settings& s = runtime->settings().current();
+    EXPECT_TRUE(dialog->noteLabel()->text().contains(s.webPass));
+    EXPECT_TRUE(dialog->noteLabel()->text().contains(s.webGuestPass));
+    EXPECT_TRUE(dialog->passwordField()->text().isEmpty());
+    close();
+    start(); // the same profile again: nothing to show
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->settingsWindow().findChild<PasswordDialog*>(QStringLiteral("TformpasswordLogins")), nullptr);
+    close();
+}

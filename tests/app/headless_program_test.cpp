@@ -28,7 +28,8 @@ ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
-    arguments << QStringLiteral("--data-dir") << dir.path();
+    // The web server starts too: on any free port, never on one other runs use.
+    arguments << QStringLiteral("--data-dir") << dir.path() << QStringLiteral("--web-port") << QStringLiteral("0");
     p.start(QStringLiteral(HA_PROGRAM_PATH), arguments);
     ProgramRun run;
     if (!p.waitForFinished(15000)) {

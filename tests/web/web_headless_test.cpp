@@ -1,0 +1,79 @@
+// The real program, headless on the demo installation: a fresh profile gets
+// its logins printed once, and the status answers at once with them.
+#include "web_test_client.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#ifndef HA_PROGRAM_PATH
+#error HA_PROGRAM_PATH must name the program under test
+#endif
+
+using namespace ha::web::testing;
+
+TEST(HeadlessWeb, DemoServesTheStatusWithThePrintedLogins)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--demo"), QStringLiteral("--headless"),
+                                              QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--web-port"),
+                                              QStringLiteral("0"), QStringLiteral("--quit-after"),
+                                              QStringLiteral("20000")});
+    ASSERT_TRUE(p.waitForStarted());
+    QString out;
+    const QRegularExpression listening(QStringLiteral("Listening for HTTP connections on 0\\.0\\.0\\.0:(\\d+)\\."));
+    QRegularExpressionMatch m;
+    for (int i = 0; i < 100 && !(m = listening.match(out)).hasMatch(); ++i) {
+        p.waitForReadyRead(100);
+        out += QString::fromUtf8(p.readAll());
+    }
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const int port = m.captured(1).toInt();
+    const auto admin = QRegularExpression(QStringLiteral("administrator \"qorvtelbu\", password: (\\S+)")).match(out);
+    const auto guest = QRegularExpression(QStringLiteral("guest \"pelto\", password: (\\S+)")).match(out);
+    ASSERT_TRUE(admin.hasMatch() && guest.hasMatch()) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Change them in Settings, page \"Web server\", button \"Password\"")));
+
+    HttpRequest r;
+    r.target = "/?update";
+    r.login = std::make_pair(std::string("pelto"), guest.captured(1).toStdString());
+    HttpReply reply;
+    for (int i = 0; i < 50; ++i) {
+        reply = httpRequest(port, r);
+        if (reply.body.find("\"relay\"") != std::string::npos)
+            break;
+        QThread::msleep(100);
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const auto doc = nlohmann::json::parse(reply.body);
+    EXPECT_EQ(doc["relay"][0][0].get<std::string>(), "Relay1");
+    r.login = std::make_pair(std::string("qorvtelbu"), std::string("qorvtelbu"));
+    EXPECT_EQ(httpRequest(port, r).status, 401);
+
+    p.kill();
+    p.waitForFinished();
+    // A second start prints no logins: they were made once and kept (0600).
+    EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/Data/settings.ini")).permissions() & 0x0077, 0);
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--demo"), QStringLiteral("--headless"),
+                                                  QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--web-port"),
+                                                  QStringLiteral("0"), QStringLiteral("--quit-after"),
+                                                  QStringLiteral("800")});
+    ASSERT_TRUE(again.waitForFinished(15000));
+    EXPECT_FALSE(QString::fromUtf8(again.readAllStandardOutput()).contains(QStringLiteral("password:")));
+}
