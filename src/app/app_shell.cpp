@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 
 #include "app/board_services.h"
+#include "app/condition_commands.h"
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
 #include "app/program_binding.h"
@@ -25,6 +26,8 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
 {
     window_ = std::make_unique<MainWindow>(runtime_.engine(), &runtime_.sensors(), &runtime_.program());
     window_->setErrorLogPath(runtime_.paths().errorLog());
+    if (window_->conditionCommands())
+        window_->conditionCommands()->setSettings(&runtime_.settings());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(window_->windowIcon(), window_.get());
         tray_->setToolTip(window_->windowTitle());

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/condition_commands.h"
 #include "app/flow_layout.h"
 #include "app/onewire_status_dialog.h"
 #include "app/program_binding.h"
@@ -33,8 +34,10 @@ namespace ha {
 MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, ProgramBinding* program, QWidget* parent)
     : QMainWindow(parent), engine_(engine), sensors_(sensors)
 {
-    if (program)
+    if (program) {
         programCommands_ = new ProgramCommands(*this, engine_, *program);
+        conditionCommands_ = new ConditionCommands(*this, engine_, *program, sensors_, programCommands_);
+    }
     setWindowTitle(QStringLiteral("Corvane Automation"));
     resize(900, 600);
 
@@ -155,6 +158,8 @@ void MainWindow::buildMenus()
     QMenu* relays = menuBar()->addMenu(QStringLiteral("Relays"));
     relaysMenu_ = relays;
     relays->addAction(mnUkljuciuslove_);
+    if (conditionCommands_)
+        relays->addAction(QStringLiteral("Create condition"), conditionCommands_, &ConditionCommands::createCondition);
     relays->addSeparator();
     relays->addAction(allOn_);
     relays->addAction(allOff_);
@@ -234,6 +239,10 @@ void MainWindow::refreshHint()
 
 void MainWindow::showRelayMenu(int number, const QPoint& globalPos)
 {
+    if (conditionCommands_) {
+        conditionCommands_->showRelayMenu(number, globalPos);
+        return;
+    }
     QMenu menu(this);
     menu.addAction(QStringLiteral("ON-OFF"), this, [this, number] { engine_.toggleRelay(number); });
     menu.addAction(QStringLiteral("Reset Delay Timer"), this, [this, number] { engine_.mnresetClick(number); });

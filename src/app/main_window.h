@@ -16,6 +16,7 @@ class QWidget;
 namespace ha {
 
 class AutomationEngine;
+class ConditionCommands;
 class RelayWidget;
 class ProgramBinding;
 class ProgramCommands;
@@ -30,6 +31,7 @@ public:
     explicit MainWindow(AutomationEngine& engine, SensorStation* sensors = nullptr,
                         ProgramBinding* program = nullptr, QWidget* parent = nullptr);
     ProgramCommands* programCommands() const { return programCommands_; }
+    ConditionCommands* conditionCommands() const { return conditionCommands_; }
 
     QAction* acStart() const { return acStart_; }
     QAction* acStop() const { return acStop_; }
@@ -105,6 +107,7 @@ private:
     SensorStation* sensors_ = nullptr;
     SensorListView* sensorList_ = nullptr;
     ProgramCommands* programCommands_ = nullptr;
+    ConditionCommands* conditionCommands_ = nullptr;
     QAction* acStart_ = nullptr;
     QAction* acStop_ = nullptr;
     QAction* acStopToolbar_ = nullptr;

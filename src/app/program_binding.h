@@ -36,6 +36,8 @@ public:
     ProgramOutcome deleteCondition(int relay);
     ProgramOutcome deleteAllConditions();
     ProgramOutcome writeCondition(const ConditionRow& row);
+    // Editors: the row's new cells into the file and then the table (no pause, no reload).
+    IniStatus replaceRow(int rowNumber, const ConditionRow& row) { return session_.replaceRow(rowNumber, row); }
     // The relay's new display name, also in its condition's name and
     // description; false with `error` when the file could not be written.
     bool renameRelay(int relay, const QString& newName, QString* error = nullptr);

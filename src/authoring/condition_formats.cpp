@@ -1,5 +1,7 @@
 #include "authoring/condition_formats.h"
 
+#include "engine/condition_layout.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -27,6 +29,14 @@ QString pulseDurationLabel(int duration, int refreshMs)
 QString delayMinutesSeconds(int seconds)
 {
     return twoDigits((seconds / 60) % 60) + u':' + twoDigits(seconds % 60);
+}
+
+QString weekDayListText(int day)
+{
+    if (day < 0 || day > 6)
+        return {};
+    const QString name = QLatin1String(cells::kWeekDays[day].name);
+    return day == 6 ? name : name + QStringLiteral(", ");
 }
 
 QString degreesText(int degrees, int decimal)

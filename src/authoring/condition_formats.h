@@ -16,6 +16,10 @@ QString pulseDurationLabel(int duration, int refreshMs);
 // A delay in seconds as "nn:ss": minutes within the hour and seconds (3600 gives "00:00").
 QString delayMinutesSeconds(int seconds);
 
+// A checked day as descriptions list it: "Monday, " .. "Saturday, ", "Sunday"
+// (day 0 is Monday).
+QString weekDayListText(int day);
+
 // Whole degrees and one decimal digit as the differential page writes them: 20 and 5 give "20.5".
 QString degreesText(int degrees, int decimal);
 

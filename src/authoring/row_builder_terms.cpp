@@ -1,6 +1,7 @@
 // The terms of switch and thermostat conditions.
 #include "authoring/condition_formats.h"
 #include "authoring/row_builder.h"
+#include "engine/condition_layout.h"
 
 #include <QStringList>
 
@@ -25,29 +26,21 @@ QString joinerPhrase(Joiner j)
     return word.isEmpty() ? QString() : u' ' + word + u' ';
 }
 
-struct SwitchTermLayout {
-    int operatorCell, relayCell, joinerFragment, stateFragment, relayFragment;
+// The description fragments of each term; the cells are in condition_layout.h.
+struct SwitchTermFragments {
+    int joiner, state, relay; // k = 0 has no joiner
 };
-// k = 0 has no joiner; its operator cell holds the negation alone.
-constexpr SwitchTermLayout kSwitchTerms[4] = {
-    {4, 5, -1, 2, 3}, {6, 7, 4, 5, 6}, {8, 9, 7, 8, 9}, {10, 11, 10, 11, 12}};
+constexpr SwitchTermFragments kSwitchFragments[4] = {{-1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
 
-struct NormalTermLayout {
-    int joinerCell, sensorCell, highCell, lowCell, offJoinerCell;
-    int joinerFragment, highFragment, lowFragment;
+struct NormalTermFragments {
+    int joiner, high, low;
 };
-constexpr NormalTermLayout kNormalTerms[3] = {
-    {-1, 13, 14, 15, -1, -1, 2, 8}, {16, 17, 18, 19, 24, 3, 4, 9}, {20, 21, 22, 23, 25, 5, 6, 10}};
+constexpr NormalTermFragments kNormalFragments[3] = {{-1, 2, 8}, {3, 4, 9}, {5, 6, 10}};
 
-struct DifferentialTermLayout {
-    int offJoinerCell, sensorCell, comparisonCell, referenceKindCell, referenceSensorCell, temperatureCell,
-        hysteresisCell, termJoinerCell;
-    int openFragment, referenceFragment, termJoinerFragment, negationFragment;
+struct DifferentialTermFragments {
+    int open, reference, termJoiner, negation;
 };
-constexpr DifferentialTermLayout kDifferentialTerms[3] = {
-    {118, 120, 121, 122, 123, 124, 125, 126, 2, 3, 4, 11},
-    {119, 127, 128, 129, 130, 131, 132, 133, 5, 6, 7, 12},
-    {-1, 134, 135, 136, 137, 138, 139, -1, 8, 9, -1, 13}};
+constexpr DifferentialTermFragments kDifferentialFragments[3] = {{2, 3, 4, 11}, {5, 6, 7, 12}, {8, 9, -1, 13}};
 
 } // namespace
 
@@ -56,7 +49,8 @@ void RowBuilder::buildSwitchTerm(const WizardState& s)
     const SwitchPageState& page = s.switchPage;
     if (page.usedCount < 0 || page.usedCount > 3)
         return;
-    const SwitchTermLayout& at = kSwitchTerms[page.usedCount];
+    const cells::SwitchTermCells& at = cells::kSwitchTerms[page.usedCount];
+    const SwitchTermFragments& fr = kSwitchFragments[page.usedCount];
     const bool off = page.state == OnOff::Off;
     const QString joiner = joinerWord(page.joiner);
 
@@ -71,10 +65,10 @@ void RowBuilder::buildSwitchTerm(const WizardState& s)
     else
         setCell(at.operatorCell, joiner + (off ? QStringLiteral(" NOT") : QString()));
     setCell(at.relayCell, page.selected->componentName());
-    if (at.joinerFragment >= 0)
-        setFragment(at.joinerFragment, joiner + u' ');
-    setFragment(at.stateFragment, state);
-    setFragment(at.relayFragment, page.selected->listText + u' ');
+    if (fr.joiner >= 0)
+        setFragment(fr.joiner, joiner + u' ');
+    setFragment(fr.state, state);
+    setFragment(fr.relay, page.selected->listText + u' ');
 }
 
 void RowBuilder::buildNormalThermostatTerm(const WizardState& s)
@@ -84,7 +78,8 @@ void RowBuilder::buildNormalThermostatTerm(const WizardState& s)
     setFragment(7, secondLineOpening(s));
     if (page.usedCount < 0 || page.usedCount > 2)
         return;
-    const NormalTermLayout& at = kNormalTerms[page.usedCount];
+    const cells::NormalTermCells& at = cells::kNormalTerms[page.usedCount];
+    const NormalTermFragments& fr = kNormalFragments[page.usedCount];
     const SensorRef& sensor = *page.selected;
 
     setCell(at.sensorCell, QStringLiteral("ID") + sensor.id);
@@ -93,15 +88,15 @@ void RowBuilder::buildNormalThermostatTerm(const WizardState& s)
     const QString upper = sensor.name + QStringLiteral(" is > ") + page.high + s.unit;
     const QString lower = sensor.name + QStringLiteral(" is <= ") + page.low + s.unit;
     if (at.joinerCell < 0) {
-        setFragment(at.highFragment, upper);
-        setFragment(at.lowFragment, lower);
+        setFragment(fr.high, upper);
+        setFragment(fr.low, lower);
         return;
     }
     setCell(at.joinerCell, joinerWord(page.sensorJoiner));
     setCell(at.offJoinerCell, joinerWord(page.offJoiner));
-    setFragment(at.joinerFragment, joinerPhrase(page.sensorJoiner));
-    setFragment(at.highFragment, upper);
-    setFragment(at.lowFragment, joinerPhrase(page.offJoiner) + lower);
+    setFragment(fr.joiner, joinerPhrase(page.sensorJoiner));
+    setFragment(fr.high, upper);
+    setFragment(fr.low, joinerPhrase(page.offJoiner) + lower);
 }
 
 void RowBuilder::buildDifferentialTerm(const WizardState& s)
@@ -111,7 +106,8 @@ void RowBuilder::buildDifferentialTerm(const WizardState& s)
     setFragment(10, secondLineOpening(s));
     if (page.term < 1 || page.term > 3)
         return;
-    const DifferentialTermLayout& at = kDifferentialTerms[page.term - 1];
+    const cells::DifferentialTermCells& at = cells::kDifferentialTerms[page.term - 1];
+    const DifferentialTermFragments& fr = kDifferentialFragments[page.term - 1];
 
     const bool sensorReference = page.reference == ReferenceKind::Sensor;
     const bool temperatureReference = page.reference == ReferenceKind::Temperature;
@@ -131,7 +127,7 @@ void RowBuilder::buildDifferentialTerm(const WizardState& s)
     const QString temperature = degreesText(page.temperatureDegrees, page.temperatureDecimal);
 
     // The reference is rebuilt on every run: choosing "temperature" drops the sensor.
-    setFragment(at.referenceFragment, QString());
+    setFragment(fr.reference, QString());
     setCell(at.referenceSensorCell, QString());
 
     setCell(at.sensorCell, QStringLiteral("ID") + page.t1->id);
@@ -148,27 +144,27 @@ void RowBuilder::buildDifferentialTerm(const WizardState& s)
     if (at.termJoinerCell >= 0)
         setCell(at.termJoinerCell, joinerWord(page.termJoiner));
     if (page.term == 1)
-        setCell(140, QString::number(page.threshold));
+        setCell(cells::kThreshold, QString::number(page.threshold));
 
-    setFragment(at.openFragment, u'(' + page.t1->name + comparisonPhrase);
+    setFragment(fr.open, u'(' + page.t1->name + comparisonPhrase);
     if (sensorReference && page.t2) {
         QString reference = page.t2->name;
         if (page.term == 1 && page.threshold != 0)
             reference += QStringLiteral(" + Thld(") + QString::number(page.threshold) + u')';
-        setFragment(at.referenceFragment, reference + u')');
+        setFragment(fr.reference, reference + u')');
     } else if (temperatureReference) {
-        setFragment(at.referenceFragment, temperature + s.unit + u')');
+        setFragment(fr.reference, temperature + s.unit + u')');
     }
-    if (at.termJoinerFragment >= 0)
-        setFragment(at.termJoinerFragment, joinerPhrase(page.termJoiner));
+    if (fr.termJoiner >= 0)
+        setFragment(fr.termJoiner, joinerPhrase(page.termJoiner));
 
     const QString negation = QStringLiteral("(NOT condition") + QString::number(page.term) + u')';
     if (page.term == 1)
-        setFragment(at.negationFragment, negation + negationJoiner);
+        setFragment(fr.negation, negation + negationJoiner);
     else if (page.term == 2 && complete)
-        setFragment(at.negationFragment, negation + negationJoiner);
+        setFragment(fr.negation, negation + negationJoiner);
     else if (page.term == 3)
-        setFragment(at.negationFragment, negation);
+        setFragment(fr.negation, negation);
 }
 
 void RowBuilder::buildAverage(const WizardState& s)

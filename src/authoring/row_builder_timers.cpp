@@ -1,23 +1,13 @@
 // The four timer conditions.
 #include "authoring/condition_formats.h"
 #include "authoring/row_builder.h"
+#include "engine/condition_layout.h"
 
 #include <QStringList>
 
 namespace ha {
 
 namespace {
-
-struct WeekDay {
-    int firstCell;
-    const char* number; // the calendar's day of week, Sunday = 1
-    const char* text;   // as named in the description
-};
-// Thursday starts at 88: cells 81..87 lie unused between Wednesday and Thursday.
-constexpr WeekDay kWeek[7] = {
-    {60, "2", "Monday, "},   {67, "3", "Tuesday, "},  {74, "4", "Wednesday, "}, {88, "5", "Thursday, "},
-    {95, "6", "Friday, "},   {102, "7", "Saturday, "}, {109, "1", "Sunday"},
-};
 
 QString relayText(const WizardState& s)
 {
@@ -31,22 +21,22 @@ void RowBuilder::buildPulse(const WizardState& s)
     const PulsePageState& page = s.pulse;
     setFragment(0, QStringLiteral("Pulse "));
     setFragment(1, relayText(s) + u' ');
-    setCell(41, QString::number(page.on[0]));
-    setCell(42, QString::number(page.off[0]));
+    setCell(cells::kPulseIntervals[0].onCell, QString::number(page.on[0]));
+    setCell(cells::kPulseIntervals[0].offCell, QString::number(page.off[0]));
     setFragment(2, QStringLiteral("ON ") + pulseDurationLabel(page.on[0], page.refreshMs) + u' ');
     setFragment(3, QStringLiteral("OFF ") + pulseDurationLabel(page.off[0], page.refreshMs) + QStringLiteral(", "));
     for (int m = 2; m <= 4; ++m) {
-        const int cell = 43 + 3 * (m - 2);
         const int i = m - 1;
+        const cells::PulseIntervalCells& at = cells::kPulseIntervals[i];
         if (page.used[i]) {
-            setCell(cell, QStringLiteral("AND"));
-            setCell(cell + 1, QString::number(page.on[i]));
-            setCell(cell + 2, QString::number(page.off[i]));
+            setCell(at.andCell, QStringLiteral("AND"));
+            setCell(at.onCell, QString::number(page.on[i]));
+            setCell(at.offCell, QString::number(page.off[i]));
             setFragment(2 * m, QStringLiteral("ON ") + pulseDurationLabel(page.on[i], page.refreshMs) + u' ');
             setFragment(2 * m + 1,
                         QStringLiteral("OFF ") + pulseDurationLabel(page.off[i], page.refreshMs) + QStringLiteral(", "));
         } else {
-            clearCells(cell, cell + 2);
+            clearCells(at.andCell, at.offCell);
             clearFragments(2 * m, 2 * m + 1);
         }
     }
@@ -61,24 +51,24 @@ void RowBuilder::buildWeekly(const WizardState& s)
     setFragment(1, QStringLiteral("Weekly timer: "));
     QString days;
     for (int d = 0; d < 7; ++d) {
-        const WeekDay& day = kWeek[d];
+        const cells::WeekDayCells& day = cells::kWeekDays[d];
         const WeeklyDayState& state = s.weekly.days[d];
         const int c = day.firstCell;
         if (!state.checked) {
-            clearCells(c, c + 6);
+            clearCells(c, c + cells::kSecondOff);
             continue;
         }
-        days += QLatin1String(day.text);
+        days += weekDayListText(d);
         const bool first = isValidTimeText(state.firstOn) && isValidTimeText(state.firstOff);
         const bool second =
             state.secondChecked && isValidTimeText(state.secondOn) && isValidTimeText(state.secondOff);
-        setCell(c, QLatin1String(day.number));
-        setCell(c + 1, first ? QStringLiteral("1") : QStringLiteral("0"));
-        setCell(c + 2, first ? state.firstOn : QString());
-        setCell(c + 3, first ? state.firstOff : QString());
-        setCell(c + 4, second ? QStringLiteral("AND") : QString());
-        setCell(c + 5, second ? state.secondOn : QString());
-        setCell(c + 6, second ? state.secondOff : QString());
+        setCell(c + cells::kDayNumber, QLatin1String(day.number));
+        setCell(c + cells::kDayOn, first ? QStringLiteral("1") : QStringLiteral("0"));
+        setCell(c + cells::kFirstOn, first ? state.firstOn : QString());
+        setCell(c + cells::kFirstOff, first ? state.firstOff : QString());
+        setCell(c + cells::kSecondAnd, second ? QStringLiteral("AND") : QString());
+        setCell(c + cells::kSecondOn, second ? state.secondOn : QString());
+        setCell(c + cells::kSecondOff, second ? state.secondOff : QString());
     }
     setFragment(2, days);
     setCell(52, QStringLiteral("1"));

@@ -20,17 +20,6 @@ QString durationText(qint64 seconds)
                              static_cast<int>(seconds % 60));
 }
 
-// A relay number written as a component name spells it ("7", not "07" or
-// "+7"); 0 when the text is no relay number 1..96.
-int relayNumberText(QStringView digits)
-{
-    if (digits.isEmpty() || digits.startsWith(u'0') || digits.startsWith(u'+') || digits.startsWith(u'-'))
-        return 0;
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok && isRelayNumber(n) ? n : 0;
-}
-
 bool parseWhole(const QString& text, int* value)
 {
     bool ok = false;
@@ -127,7 +116,7 @@ RelayObject* AutomationEngine::relayByName(const QString& name)
 {
     if (!name.startsWith(QLatin1String("Relay")))
         return nullptr;
-    return relay(relayNumberText(QStringView(name).mid(5)));
+    return relay(relayNumberOfText(QStringView(name).mid(5)));
 }
 
 RelayTimerState& AutomationEngine::timer(int number)
@@ -142,7 +131,7 @@ RelayTimerState& AutomationEngine::timer(int number)
 
 int AutomationEngine::relayNumberOfCell(int row) const
 {
-    return relayNumberText(table_.cell(row, 1));
+    return relayNumberOfText(table_.cell(row, 1));
 }
 
 void AutomationEngine::CreateRelays(int relayCount)

@@ -43,6 +43,25 @@ void ConditionTable::clearRow(int row)
         c.clear();
 }
 
+int relayNumberOfText(QStringView digits)
+{
+    if (digits.isEmpty() || digits.startsWith(u'0') || digits.startsWith(u'+') || digits.startsWith(u'-'))
+        return 0;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok && isRelayNumber(n) ? n : 0;
+}
+
+int conditionRowOfRelay(const ConditionTable& table, int relay)
+{
+    if (!isRelayNumber(relay))
+        return 0;
+    for (int row = 1; row <= kMaxRelays; ++row)
+        if (relayNumberOfText(table.cell(row, 1)) == relay)
+            return row;
+    return 0;
+}
+
 void ConditionTable::clearAll()
 {
     for (int r = 0; r < kConditionRows; ++r)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <array>
 
@@ -37,5 +38,14 @@ public:
 private:
     std::array<ConditionRow, kConditionRows> rows_{};
 };
+
+// A relay number as component names and cell 1 spell it ("7", not "07" or
+// "+7"); 0 when the text is no relay number 1..96.
+int relayNumberOfText(QStringView digits);
+
+// The first row 1..96 whose cell 1 names `relay`: the relay "has a condition".
+// All 96 rows are looked at, not only those of the running boards, so the
+// answer is the same after Stop. 0 when there is none.
+int conditionRowOfRelay(const ConditionTable& table, int relay);
 
 } // namespace ha

@@ -237,6 +237,22 @@ IniStatus ProgramSession::saveRow(int relay)
     return IniStatus::success();
 }
 
+IniStatus ProgramSession::replaceRow(int rowNumber, const ConditionRow& row)
+{
+    if (!isOpen())
+        return IniStatus::failure(QStringLiteral("No program file is open."));
+    if (!isRelayNumber(rowNumber))
+        return IniStatus::failure(QStringLiteral("There is no condition row %1.").arg(rowNumber));
+    IniFile changed = ini_;
+    if (IniStatus st = putProgramRow(changed, rowNumber, row); !st)
+        return st;
+    if (IniStatus st = changed.save(); !st)
+        return st;
+    ini_ = std::move(changed);
+    table_.setRow(rowNumber, row);
+    return IniStatus::success();
+}
+
 ConditionDetails ProgramSession::details(int relay) const
 {
     const QString section = QString::number(relay);

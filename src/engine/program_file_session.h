@@ -99,6 +99,10 @@ public:
     ProgramOutcome writeCondition(const ConditionRow& row);
     // Editors: writes the table's row of `relay` to the file as one write, without a reload.
     IniStatus saveRow(int relay);
+    // Editors: writes `row` into section `rowNumber` (all 151 keys, one write)
+    // and only then makes it the table's row, so a failed write leaves table
+    // and file as they were. No reload.
+    IniStatus replaceRow(int rowNumber, const ConditionRow& row);
 
     // Manager: the texts shown for the condition of `relay`, read from the file.
     ConditionDetails details(int relay) const;

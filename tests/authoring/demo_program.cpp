@@ -114,6 +114,30 @@ std::vector<Authored> demoConditions()
 
 } // namespace
 
+QList<ProgramRow> demoProgramRows()
+{
+    IniFile ini;
+    ini.parse(demoProgramBytes());
+    return readProgramRows(ini).rows;
+}
+
+QList<RelayRef> demoRelays()
+{
+    QList<RelayRef> relays{kBoiler, kBoilerPump, kHeater, kCirculationPump, kRadiators};
+    for (int n = 6; n <= 8; ++n)
+        relays.append(relay(n, QStringLiteral("Relay%1").arg(n)));
+    relays << kFountain << kGardenLights << kGate << kDoorbell;
+    return relays;
+}
+
+SensorList demoSensorList()
+{
+    const QString c = QString::fromUtf8("\xC2\xB0" "C");
+    return {{kLivingRoom.id, kLivingRoom.name, "21.5" + c},
+            {kHotWaterTank.id, kHotWaterTank.name, "55.0" + c},
+            {kOutdoor.id, kOutdoor.name, "4.5" + c}};
+}
+
 QByteArray demoProgramBytes()
 {
     IniFile ini;
