@@ -4,6 +4,7 @@
 
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "support/full_installation.h"
 
 
 #include <benchmark/benchmark.h>
@@ -23,29 +24,11 @@ struct Installation {
     Installation() : sim(specs())
     {
         engine.setStartTickSource(false);
-        for (int n = 1; n <= 96; ++n) {
-            // A four-relay switch on every row: relay n follows n-1 .. n-4.
-            auto& t = engine.table();
-            t.setCell(n, 0, QStringLiteral("0"));
-            t.setCell(n, 1, QString::number(n));
-            t.setCell(n, 2, QStringLiteral("1"));
-            t.setCell(n, 3, QStringLiteral("0"));
-            t.setCell(n, 5, QStringLiteral("Relay%1").arg(n % 96 + 1));
-            t.setCell(n, 6, QStringLiteral("AND"));
-            t.setCell(n, 7, QStringLiteral("Relay%1").arg((n + 1) % 96 + 1));
-            t.setCell(n, 12, QStringLiteral("10"));
-            t.setCell(n, 40, QStringLiteral("Switch condition"));
-        }
+        bench::fillSwitchConditions(engine.table());
         engine.acStartExecute();
     }
 
-    static std::vector<SimulatedBoardSpec> specs()
-    {
-        std::vector<SimulatedBoardSpec> s;
-        for (int i = 0; i < 12; ++i)
-            s.push_back({"BOARD" + std::to_string(i)});
-        return s;
-    }
+    static std::vector<SimulatedBoardSpec> specs() { return bench::twelveBoards(); }
 };
 
 void runTicks(benchmark::State& state, std::chrono::microseconds latency)

@@ -8,6 +8,7 @@
 
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "support/full_installation.h"
 #include "web/web_server.h"
 #include "web/web_server_control.h"
 
@@ -41,14 +42,6 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-std::vector<d2xx::SimulatedBoardSpec> boards()
-{
-    std::vector<d2xx::SimulatedBoardSpec> s;
-    for (int i = 0; i < 12; ++i)
-        s.push_back({"BOARD" + std::to_string(i)});
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,23 +55,12 @@ int main(int argc, char** argv)
     const int port = std::atoi(argv[1]);
     const QString root = QString::fromLocal8Bit(argv[2]);
 
-    d2xx::SimulatedD2xx sim(boards());
+    d2xx::SimulatedD2xx sim(bench::twelveBoards());
     RelayOutputDriver driver(sim);
     BoardSession session(driver);
     SystemClock clock;
     AutomationEngine engine(driver, session, clock);
-    for (int n = 1; n <= 96; ++n) {
-        auto& t = engine.table();
-        t.setCell(n, 0, QStringLiteral("0"));
-        t.setCell(n, 1, QString::number(n));
-        t.setCell(n, 2, QStringLiteral("1"));
-        t.setCell(n, 3, QStringLiteral("0"));
-        t.setCell(n, 5, QStringLiteral("Relay%1").arg(n % 96 + 1));
-        t.setCell(n, 6, QStringLiteral("AND"));
-        t.setCell(n, 7, QStringLiteral("Relay%1").arg((n + 1) % 96 + 1));
-        t.setCell(n, 12, QStringLiteral("10"));
-        t.setCell(n, 40, QStringLiteral("Switch condition"));
-    }
+    bench::fillSwitchConditions(engine.table());
     TickWatch watch;
     engine.installEventFilter(&watch);
     engine.acStartExecute();

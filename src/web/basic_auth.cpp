@@ -66,6 +66,26 @@ std::optional<std::string> decodeBase64Strict(std::string_view text)
     return out;
 }
 
+std::string encodeBase64(std::string_view in)
+{
+    static constexpr char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const std::size_t left = in.size() - i;
+        std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
+        if (left > 1)
+            v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        if (left > 2)
+            v |= static_cast<unsigned char>(in[i + 2]);
+        out.push_back(kTable[v >> 18 & 63]);
+        out.push_back(kTable[v >> 12 & 63]);
+        out.push_back(left > 1 ? kTable[v >> 6 & 63] : '=');
+        out.push_back(left > 2 ? kTable[v & 63] : '=');
+    }
+    return out;
+}
+
 std::optional<BasicCredentials> parseBasicAuthorization(std::string_view header)
 {
     while (!header.empty() && isBlank(header.front()))

@@ -21,4 +21,7 @@ std::optional<BasicCredentials> parseBasicAuthorization(std::string_view header)
 // unused bits zero); nullopt for anything else.
 std::optional<std::string> decodeBase64Strict(std::string_view text);
 
+// Canonical base64 of any bytes (what decodeBase64Strict accepts).
+std::string encodeBase64(std::string_view bytes);
+
 } // namespace ha::web

@@ -2,6 +2,8 @@
 #include "support/file_bytes.h"
 
 #include <QDir>
+#include "support/headless_environment.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,10 +25,7 @@ struct ProgramRun {
 ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QProcessEnvironment env = ha::testing::headlessEnvironment();
     p.setProcessEnvironment(env);
     // The web server starts too: on any free port, never on one other runs use.
     arguments << QStringLiteral("--data-dir") << dir.path() << QStringLiteral("--web-port") << QStringLiteral("0");

@@ -2,6 +2,8 @@
 // its logins printed once, and the status answers at once with them.
 #include "web_test_client.h"
 
+#include "support/headless_environment.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,10 +25,7 @@ TEST(HeadlessWeb, DemoServesTheStatusWithThePrintedLogins)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QProcessEnvironment env = ha::testing::headlessEnvironment();
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--demo"), QStringLiteral("--headless"),

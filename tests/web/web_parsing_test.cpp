@@ -47,6 +47,16 @@ TEST(DocumentNames, StepsStayBelowTheRoot)
     EXPECT_TRUE(documentNames("/").value().empty());
 }
 
+TEST(Base64, EncodesWhatTheStrictDecoderReadsBack)
+{
+    EXPECT_EQ(encodeBase64(""), "");
+    EXPECT_EQ(encodeBase64("f"), "Zg==");
+    EXPECT_EQ(encodeBase64("fo"), "Zm8=");
+    EXPECT_EQ(encodeBase64("foo"), "Zm9v");
+    EXPECT_EQ(encodeBase64("qorvtelbu:secret"), "cW9ydnRlbGJ1OnNlY3JldA==");
+    EXPECT_EQ(decodeBase64Strict(encodeBase64(std::string("\0\xff\x10", 3))), std::string("\0\xff\x10", 3));
+}
+
 TEST(BasicAuthorization, ReadsOnlyStrictCredentials)
 {
     struct Case {
@@ -84,22 +94,7 @@ TEST(WebLogin, DecidesByUserNameAndExactPassword)
 {
     const Passwords pw{"AdminPw1", "GuestPw1"};
     const auto h = [](const char* user, const char* pass) {
-        const std::string raw = std::string(user) + ":" + pass;
-        static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        size_t i = 0;
-        for (; i + 2 < raw.size(); i += 3) {
-            const unsigned v = (unsigned char)raw[i] << 16 | (unsigned char)raw[i + 1] << 8 | (unsigned char)raw[i + 2];
-            out += {t[v >> 18 & 63], t[v >> 12 & 63], t[v >> 6 & 63], t[v & 63]};
-        }
-        if (raw.size() - i == 1) {
-            const unsigned v = (unsigned char)raw[i] << 16;
-            out += {t[v >> 18 & 63], t[v >> 12 & 63], '=', '='};
-        } else if (raw.size() - i == 2) {
-            const unsigned v = (unsigned char)raw[i] << 16 | (unsigned char)raw[i + 1] << 8;
-            out += {t[v >> 18 & 63], t[v >> 12 & 63], t[v >> 6 & 63], '='};
-        }
-        return "Basic " + out;
+        return "Basic " + encodeBase64(std::string(user) + ":" + pass);
     };
     struct Case {
         std::optional<std::string> header;

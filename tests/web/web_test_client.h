@@ -3,6 +3,8 @@
 // A real HTTP client for the server tests (libcurl), and a raw socket for
 // request targets that a client would clean up before sending.
 
+#include "web/basic_auth.h"
+
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
@@ -150,23 +152,7 @@ inline int rawStatus(const std::string& answer)
 
 inline std::string basicHeader(const std::string& user, const std::string& password)
 {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string in = user + ":" + password;
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8)
-            | static_cast<unsigned char>(in[i + 2]);
-        out += {table[(v >> 18) & 63], table[(v >> 12) & 63], table[(v >> 6) & 63], table[v & 63]};
-    }
-    if (i + 1 == in.size()) {
-        const unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        out += {table[(v >> 18) & 63], table[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
-        out += {table[(v >> 18) & 63], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
-    }
-    return "Basic " + out;
+    return "Basic " + encodeBase64(user + ":" + password);
 }
 
 } // namespace ha::web::testing

@@ -19,26 +19,6 @@ void check(bool ok)
         __builtin_trap();
 }
 
-std::string encodeBase64(std::string_view in)
-{
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8
-            | static_cast<unsigned char>(in[i + 2]);
-        out += {table[v >> 18 & 63], table[v >> 12 & 63], table[v >> 6 & 63], table[v & 63]};
-    }
-    if (in.size() - i == 1) {
-        const unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        out += {table[v >> 18 & 63], table[v >> 12 & 63], '=', '='};
-    } else if (in.size() - i == 2) {
-        const unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8;
-        out += {table[v >> 18 & 63], table[v >> 12 & 63], table[v >> 6 & 63], '='};
-    }
-    return out;
-}
-
 void target(std::string_view text)
 {
     const ha::web::RequestTarget t = ha::web::parseRequestTarget(text);
@@ -57,7 +37,7 @@ void target(std::string_view text)
 void authorization(std::string_view header)
 {
     if (const auto decoded = ha::web::decodeBase64Strict(header))
-        check(encodeBase64(*decoded) == header);
+        check(ha::web::encodeBase64(*decoded) == header);
     const auto credentials = ha::web::parseBasicAuthorization(header);
     if (credentials) {
         check(credentials->user.find(':') == std::string::npos);
@@ -69,7 +49,7 @@ void authorization(std::string_view header)
             token.remove_prefix(1);
         while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
             token.remove_suffix(1);
-        check(encodeBase64(credentials->user + ":" + credentials->password) == token);
+        check(ha::web::encodeBase64(credentials->user + ":" + credentials->password) == token);
     }
     const ha::web::Passwords passwords{"AdminPw1", "GuestPw1"};
     for (bool loopback : {false, true}) {
