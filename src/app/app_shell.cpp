@@ -9,6 +9,7 @@
 #include "app/runtime.h"
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
+#include "app/software_update.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "web/web_server_control.h"
@@ -46,6 +47,10 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
         if (IniStatus st = window_->workspace()->Sacuvajkomponente(); !st)
             runtime_.engine().logError(QStringLiteral(": Tabs error(") + st.error + QLatin1Char(')'));
     };
+    update_ = new SoftwareUpdate(runtime_.settings(), window_.get(), this);
+    QAction* updateAction = window_->helpMenu()->addAction(QStringLiteral("Update software"), update_,
+                                                           &SoftwareUpdate::mndownloadClick);
+    updateAction->setObjectName(QStringLiteral("mndownload"));
     openSettingsModal = [this](SettingsWindow::Page page) { settings_->openModal(page); };
     window_->setCloseHandler([this] {
         if (closed_)

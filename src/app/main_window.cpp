@@ -180,6 +180,7 @@ void MainWindow::buildMenus()
     relays->addAction(allOff_);
     settingsMenu_ = menuBar()->addMenu(QStringLiteral("Settings"));
     buildWorkspaceMenus();
+    helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
 }
 
 void MainWindow::buildWorkspaceMenus()
@@ -354,7 +355,8 @@ void MainWindow::buildSensorSide()
         if (!o.changePanel.isEmpty())
             panels_[3]->setText(o.changePanel);
     });
-    sensorsMenu_ = menuBar()->addMenu(QStringLiteral("Sensors"));
+    sensorsMenu_ = new QMenu(QStringLiteral("Sensors"), this);
+    menuBar()->insertMenu(helpMenu_->menuAction(), sensorsMenu_); // "Help" stays last
     // The adapter is chosen on the settings window's 1-wire page.
     QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"), this,
                                              &MainWindow::oneWireSettingsRequested);

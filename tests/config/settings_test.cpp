@@ -1,3 +1,4 @@
+#include "config/build_config.h"
 #include "config/data_folders.h"
 #include "config/date_time_text.h"
 #include "config/settings_keys.h"
@@ -141,6 +142,9 @@ const KeyRow kTable[] = {
     {"Sensor", "Delaytime", "750", R | S},
     {"Sensor", "Adapter", "", R | S},       // this program's own: the serial 1-Wire adapter
     {"Sensor", "AdapterBaud", "9600", R | S},
+    {"Update", "ProductPage", HA_UPDATE_PRODUCT_PAGE, R},
+    {"Update", "Download", HA_UPDATE_DOWNLOAD, R},
+    {"Update", "WhatsNew", HA_UPDATE_WHATS_NEW, R},
 };
 
 TEST(SettingKeys, TableMatchesTheDocumentedKeys)
