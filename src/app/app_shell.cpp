@@ -4,6 +4,7 @@
 #include "app/condition_commands.h"
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
+#include "app/measurement_binding.h"
 #include "app/program_binding.h"
 #include "app/program_commands.h"
 #include "app/runtime.h"
@@ -12,6 +13,7 @@
 #include "app/software_update.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
+#include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 
 #include <QAction>
@@ -102,6 +104,7 @@ void AppShell::createSettingsWindow()
     });
     connect(settings_, &SettingsWindow::skinChanged, this, [](int index) { applySkinLook(index, false); });
     attachWebServer();
+    attachDatabase();
 
     QAction* open = new QAction(QStringLiteral("Settings.."), window_.get());
     open->setObjectName(QStringLiteral("acSettings"));
@@ -152,6 +155,45 @@ void AppShell::attachWebServer()
     for (const QString& line : web.log())
         settings_->DisplayMessage(line);
     connect(&web, &web::WebServerControl::messageAdded, settings_, &SettingsWindow::DisplayMessage);
+}
+
+// The "Data storage" page: "Test connection" and "Create table" go to the
+// database, whose status fills the line under the buttons; "Create table" and
+// "Save settings" are enabled only while connected.
+void AppShell::attachDatabase()
+{
+    MeasurementStorage& storage = runtime_.storage();
+    QPushButton* test = settings_->button(QStringLiteral("btnTest"));
+    QPushButton* create = settings_->button(QStringLiteral("btnCreateTable"));
+    QPushButton* save = settings_->button(QStringLiteral("btnSaveSettings"));
+    const auto follow = [create, save, &storage] {
+        if (create)
+            create->setEnabled(storage.isConnected());
+        if (save)
+            save->setEnabled(storage.isConnected());
+    };
+    if (test) {
+        test->setEnabled(true);
+        // The page writes its controls into the settings as they change, so
+        // the test connects with what the page shows.
+        connect(test, &QPushButton::clicked, &storage, [&storage] { storage.btnTestClick(); });
+    }
+    if (create)
+        connect(create, &QPushButton::clicked, &storage, &MeasurementStorage::accreatetableExecute);
+    connect(&storage, &MeasurementStorage::connectionChanged, settings_, follow);
+    follow();
+    const auto showStatus = [this](const QString& text, bool ok) {
+        if (settings_)
+            settings_->showDatabaseStatus(text, ok);
+    };
+    if (!storage.statusText().isEmpty())
+        showStatus(storage.statusText(), storage.statusOk());
+    connect(&storage, &MeasurementStorage::statusChanged, settings_, showStatus);
+    settings_->setDatabaseHosts(storage.hosts().hosts());
+    connect(&storage, &MeasurementStorage::connectionChanged, settings_, [this, &storage] {
+        if (settings_)
+            settings_->setDatabaseHosts(storage.hosts().hosts());
+    });
 }
 
 void AppShell::restoreWindowBounds()
@@ -207,6 +249,8 @@ void AppShell::startDatabaseConnect()
 {
     if (hooks.startDatabaseConnect)
         hooks.startDatabaseConnect();
+    else
+        startDatabaseAtStartup(runtime_.storage(), runtime_.settings().current());
 }
 
 void AppShell::startAutomaticStart()
@@ -252,6 +296,8 @@ void AppShell::disconnectDatabase()
 {
     if (hooks.disconnectDatabase)
         hooks.disconnectDatabase();
+    else
+        runtime_.storage().close(); // writes what it still holds first; saves the host list
 }
 
 void AppShell::writeSettings()
@@ -288,6 +334,9 @@ void AppShell::saveHostList()
 {
     if (hooks.saveHostList)
         hooks.saveHostList();
+    else if (!runtime_.storage().hosts().save())
+        runtime_.engine().logError(QStringLiteral(": Database error(cannot write ") + runtime_.storage().hosts().file()
+                                   + QLatin1Char(')'));
 }
 
 void AppShell::showClosingCaption()

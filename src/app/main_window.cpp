@@ -355,6 +355,8 @@ void MainWindow::buildSensorSide()
         if (!o.changePanel.isEmpty())
             panels_[3]->setText(o.changePanel);
     });
+    // The database's status arrives once the reading is written.
+    connect(&sensors_->handler(), &SensorReadingHandler::changePanelUpdated, panels_[3], &QLabel::setText);
     sensorsMenu_ = new QMenu(QStringLiteral("Sensors"), this);
     menuBar()->insertMenu(helpMenu_->menuAction(), sensorsMenu_); // "Help" stays last
     // The adapter is chosen on the settings window's 1-wire page.

@@ -20,6 +20,7 @@
 #include "expr/expression_parser.h"
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
+#include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 #include "workspace/layout_file.h"
 #include "workspace/page_generator.h"
@@ -84,6 +85,10 @@ public:
     // acquisition thread starts again on it.
     void applyOneWireAdapter(const QString& devicePath, int baud);
     SensorStation& sensors() { return *sensors_; }
+    MeasurementStorage& storage() { return *storage_; }
+    // What the program does once it is up (window shown or headless run begun):
+    // the start-up database connect when it is set.
+    void started();
     ProgramBinding& program() { return *program_; }
     BoardServices& boardServices() { return *boardServices_; }
     expr::TExpressionParser& parser() { return parser_; }
@@ -113,6 +118,7 @@ private:
     void applyRunSettings(); // the settings the engine and the sensors take at start
     void createMail();
     void createSensorSide();
+    void createStorage();
     void openDeviceRegistry();
     void openProgramFile();
     void openWorkspaceLayout();
@@ -139,6 +145,7 @@ private:
     RelayConditionLogic* conditions_ = nullptr;
     std::unique_ptr<SensorListReadings> readings_;
     std::unique_ptr<BoardServices> boardServices_;
+    std::unique_ptr<MeasurementStorage> storage_; // outlives the sensors, which hand it readings
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     std::unique_ptr<web::WebServerControl> web_;
