@@ -11,6 +11,7 @@ runInBrowser(chromium, outDir, async (browser) => {
   const page = await Page.open(browser, 'qorvtelbu', password, DESKTOP);
   await page.goto(baseUrl);
   await page.waitFor(`document.getElementById('filter') !== null && document.getElementById('from').type === 'date'`, 'the page');
+  check(await page.eval(`!document.body.innerText.includes('{%')`), 'no placeholder shows on a page without pictures');
   // No dates: the page says so and stays.
   await page.click('#filter');
   check(await page.eval(`getComputedStyle(document.getElementById('filterror')).display !== 'none'`), 'without dates the filter asks for them');
