@@ -7,6 +7,8 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libqt6charts6-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
   libftdi1-dev libudev-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # "Arial" on the web page's drawn pictures: Liberation Sans has its metrics.
+  fonts-liberation
 )
 if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
   PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)

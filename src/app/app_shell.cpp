@@ -9,6 +9,7 @@
 #include "app/runtime.h"
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
+#include "app/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "web/web_server_control.h"
 
@@ -39,6 +40,12 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
         tray_->show();
     }
     runtime_.boardServices().attachWindow(window_.get(), window_->settingsMenu(), window_->relayArea(), tray_);
+    window_->workspace()->attachLayout(&runtime_.layout(), runtime_.paths().images());
+    hooks.createWorkspaceTabs = [this] { window_->workspace()->createTabsFromLayout(); };
+    hooks.saveWorkspaceLayout = [this] {
+        if (IniStatus st = window_->workspace()->Sacuvajkomponente(); !st)
+            runtime_.engine().logError(QStringLiteral(": Tabs error(") + st.error + QLatin1Char(')'));
+    };
     openSettingsModal = [this](SettingsWindow::Page page) { settings_->openModal(page); };
     window_->setCloseHandler([this] {
         if (closed_)
@@ -63,8 +70,9 @@ void AppShell::show()
     case WindowStateSetting::Minimized: window_->showMinimized(); break;
     case WindowStateSetting::Normal: window_->show(); break;
     }
-    // The splitter knows its height only once the window is laid out.
+    // The splitters know their sizes only once the window is laid out.
     window_->applyApplicationMode(s.lwSensorsHeight);
+    window_->setPanelWidth(s.panelSensorsWidth);
     runShow(*this);
 }
 
@@ -248,6 +256,8 @@ void AppShell::writeSettings()
         s.lwSensorsHeight = height;
     if (const auto widths = window_->sensorColumnWidths())
         s.colWidths = *widths;
+    if (const int width = window_->panelWidth(); width > 0)
+        s.panelSensorsWidth = width;
     runtime_.settings().replace(s);
     if (IniStatus st = runtime_.settingsStore().saveAtClose(s); !st)
         runtime_.engine().logError(QStringLiteral(": Settings error(") + st.error + QLatin1Char(')'));

@@ -7,6 +7,7 @@
 #include "app/termination.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -160,7 +161,11 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--headless")
             headless = true;
 
-    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
+    // Without windows the web page's pictures are still drawn, with fonts:
+    // a GUI application on the offscreen platform.
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QGuiApplication>(argc, argv)
                                                      : std::make_unique<QApplication>(argc, argv);
     ha::applyNumberLocale(); // after the application object, which sets the C library's locale
     QCoreApplication::setApplicationName(QStringLiteral("home-automation"));

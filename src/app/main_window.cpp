@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include "app/condition_commands.h"
-#include "app/flow_layout.h"
 #include "app/onewire_status_dialog.h"
 #include "app/program_binding.h"
 #include "app/program_commands.h"
@@ -10,8 +9,11 @@
 #include "app/sensor_properties_dialog.h"
 #include "app/sensor_station.h"
 #include "app/sensor_widget.h"
+#include "app/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "notify/error_log.h"
+#include "workspace/automation_html.h"
+#include "workspace/relay_grid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -43,11 +45,21 @@ MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, Program
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+    // The sensor and relay panel on the left, the workspace's pictures on the right.
+    panelSplitter_ = new QSplitter(Qt::Horizontal, central);
+    panelSplitter_->setObjectName(QStringLiteral("PnelSensors"));
+    panelSplitter_->setChildrenCollapsible(false);
+    layout->addWidget(panelSplitter_, 1);
     // The sensor list over the relay group, a splitter between (mode "Both").
-    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_ = new QSplitter(Qt::Vertical, panelSplitter_);
     splitter_->setObjectName(QStringLiteral("Splitter1"));
     splitter_->setChildrenCollapsible(false);
-    layout->addWidget(splitter_, 1);
+    panelSplitter_->addWidget(splitter_);
+    workspace_ = new WorkspaceView(engine_, sensors_, panelSplitter_);
+    workspace_->setStatusSink([this](int panel, const QString& text) { panels_[panel]->setText(text); });
+    panelSplitter_->addWidget(workspace_);
+    panelSplitter_->setStretchFactor(0, 0);
+    panelSplitter_->setStretchFactor(1, 1);
     relayGroup_ = new QWidget(splitter_);
     relayGroup_->setObjectName(QStringLiteral("gbRelays"));
     auto* relayLayout = new QVBoxLayout(relayGroup_);
@@ -59,9 +71,12 @@ MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, Program
     SB_->setObjectName(QStringLiteral("SB"));
     SB_->setToolTip(QStringLiteral("Drag and drop relays on image"));
     SB_->setWidgetResizable(true);
-    relayContainer_ = new QWidget(SB_);
-    new FlowLayout(relayContainer_);
+    // Relays that sit on no picture, lined up by number.
+    relayContainer_ = new DropCanvas(DropSite::RelayArea, *workspace_, SB_);
+    relayContainer_->setObjectName(QStringLiteral("relayArea"));
     SB_->setWidget(relayContainer_);
+    SB_->setMinimumWidth(relayGridExtent(kRelayGridColumns).width() + 24);
+    workspace_->attachRelayArea(relayContainer_);
     relaylabela_ = new QLabel(relayGroup_);
     relaylabela_->setObjectName(QStringLiteral("relaylabela"));
     relaylabela_->setWordWrap(true);
@@ -164,6 +179,42 @@ void MainWindow::buildMenus()
     relays->addAction(allOn_);
     relays->addAction(allOff_);
     settingsMenu_ = menuBar()->addMenu(QStringLiteral("Settings"));
+    buildWorkspaceMenus();
+}
+
+void MainWindow::buildWorkspaceMenus()
+{
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("Insert"));
+    QAction* tab = insert->addAction(QStringLiteral("Tab"), workspace_, &WorkspaceView::ab1Click);
+    tab->setObjectName(QStringLiteral("ab1"));
+    tab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    QAction* image = insert->addAction(QStringLiteral("Image.."), workspace_, &WorkspaceView::mnSlikaClick);
+    image->setObjectName(QStringLiteral("mnSlika"));
+    image->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    QAction* reset = settingsMenu_->addAction(QStringLiteral("Reset components"), workspace_,
+                                              &WorkspaceView::Resetkomponenti1Click);
+    reset->setObjectName(QStringLiteral("Resetkomponenti1"));
+    reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    settingsMenu_->addAction(QStringLiteral("Save components layout"), workspace_,
+                             &WorkspaceView::Savecomponentslayout1Click)
+        ->setObjectName(QStringLiteral("Savecomponentslayout1"));
+    settingsMenu_->addSeparator();
+    settingsMenu_->addAction(QStringLiteral("Refresh web page"), this, &MainWindow::Refreshwebpage1Click)
+        ->setObjectName(QStringLiteral("Refreshwebpage1"));
+    // The second item sits in the tabs' own menu.
+    workspace_->setRefreshWebPage([this] { Refreshwebpage1Click(); });
+}
+
+void MainWindow::Refreshwebpage1Click()
+{
+    if (refreshWebPage && refreshWebPage())
+        return;
+    const QString text = html::kServerNotActive;
+    if (showInformation)
+        showInformation(text);
+    else
+        QMessageBox::information(this, windowTitle(), text);
 }
 
 void MainWindow::Errors1Click()
@@ -200,16 +251,22 @@ void MainWindow::rebuildRelays()
         if (!relay || relayWidgets_.count(n))
             continue;
         auto* w = new RelayWidget(n, relayContainer_);
-        relayContainer_->layout()->addWidget(w);
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &RelayWidget::clicked, &engine_, &AutomationEngine::relayClicked);
         connect(w, &RelayWidget::doubleClicked, &engine_, &AutomationEngine::relayDoubleClicked);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { showRelayMenu(w->number(), w->mapToGlobal(pos)); });
         relayWidgets_[n] = w;
+        // The layout places relays the first time they are made in the program's life.
+        workspace_->adoptRelay(w, !relaysRestored_);
     }
-    for (auto& [n, w] : relayWidgets_)
+    if (!relayWidgets_.empty())
+        relaysRestored_ = true;
+    for (auto& [n, w] : relayWidgets_) {
+        if (w->parentWidget() == relayContainer_)
+            workspace_->Poravnajreleje(w);
         refreshRelay(n);
+    }
 }
 
 void MainWindow::refreshRelay(int number)
@@ -281,17 +338,13 @@ void MainWindow::buildSensorSide()
     sensorGroup_->setObjectName(QStringLiteral("gbSensors"));
     auto* sensorLayout = new QVBoxLayout(sensorGroup_);
     sensorLayout->setContentsMargins(0, 0, 0, 0);
-    // Sensor objects; they move onto the installation's pictures with the layout.
-    sensorObjects_ = new QWidget(sensorGroup_);
-    sensorObjects_->setObjectName(QStringLiteral("sensorObjects"));
-    new FlowLayout(sensorObjects_);
-    sensorObjects_->hide();
-    sensorLayout->addWidget(sensorObjects_);
+    // Sensor objects live on the pictures; their readings come from here.
     connect(sensors_, &SensorStation::sensorObjectChanged, this, &MainWindow::refreshSensorObject);
 
     sensorList_ = new SensorListView(*sensors_, sensorGroup_);
     sensorLayout->addWidget(sensorList_, 1);
     splitter_->insertWidget(0, sensorGroup_);
+    workspace_->attachSensorList(sensorList_);
     connect(sensorList_, &SensorListView::propertiesRequested, this, &MainWindow::openSensorProperties);
     connect(&sensors_->handler(), &SensorReadingHandler::readingHandled, this, [this](const ReadingOutcome& o) {
         if (!o.measurementsPanel.isEmpty())
@@ -366,19 +419,13 @@ void MainWindow::refreshSensorObject(const QString& id)
     auto object = objects.find(id);
     if (object == objects.end())
         return;
-    SensorWidget*& w = sensorWidgets_[id];
-    if (!w) {
-        w = new SensorWidget(id, sensorObjects_);
-        sensorObjects_->layout()->addWidget(w);
-        sensorObjects_->show();
-    }
-    w->showState(object->second);
+    if (SensorWidget* w = workspace_->sensorWidget(id))
+        w->showState(object->second);
 }
 
 SensorWidget* MainWindow::sensorWidget(const QString& id) const
 {
-    auto it = sensorWidgets_.find(id);
-    return it == sensorWidgets_.end() ? nullptr : it->second;
+    return workspace_->sensorWidget(id);
 }
 
 void MainWindow::openSensorProperties(int row)
@@ -421,6 +468,17 @@ QString MainWindow::boardStatusText() const
 QWidget* MainWindow::relayArea() const
 {
     return relayContainer_;
+}
+
+int MainWindow::panelWidth() const
+{
+    return panelSplitter_->sizes().value(0, -1);
+}
+
+void MainWindow::setPanelWidth(int width)
+{
+    const int total = panelSplitter_->width() - panelSplitter_->handleWidth();
+    panelSplitter_->setSizes({width, std::max(1, total - width)});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -43,6 +43,16 @@ public:
     QString statusPanelText(int index) const;
     QString boardStatusText() const;
     QWidget* relayArea() const;
+    // The workspace: the tabs with the pictures of the installation.
+    class WorkspaceView* workspace() const { return workspace_; }
+    // Width of the sensor and relay panel left of the workspace.
+    int panelWidth() const;
+    void setPanelWidth(int width);
+    // "Refresh web page": generates the page and says true while the web
+    // server runs; false (or unset) gives "Web server is not activated".
+    std::function<bool()> refreshWebPage;
+    std::function<void(const QString& text)> showInformation;
+    void Refreshwebpage1Click();
     // Asked before Stop from the toolbar while relays are shown; tests answer it.
     void setConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
     QMenu* settingsMenu() const { return settingsMenu_; }
@@ -99,6 +109,7 @@ private:
     void showRelayMenu(int number, const QPoint& globalPos);
     void stopFromToolbar();
     void buildSensorSide();
+    void buildWorkspaceMenus();
     void refreshSensorObject(const QString& id);
 
     AutomationEngine& engine_;
@@ -122,13 +133,14 @@ private:
     std::function<void()> closeHandler_;
     std::function<void(int)> sensorPropertiesHandler_;
     QScrollArea* SB_ = nullptr;
-    QWidget* relayContainer_ = nullptr;
+    class DropCanvas* relayContainer_ = nullptr;
+    QSplitter* panelSplitter_ = nullptr;
+    class WorkspaceView* workspace_ = nullptr;
+    bool relaysRestored_ = false;
     QLabel* lbreleji_ = nullptr;
     QLabel* relaylabela_ = nullptr;
     QLabel* panels_[4] = {};
     std::map<int, RelayWidget*> relayWidgets_;
-    std::map<QString, class SensorWidget*> sensorWidgets_;
-    QWidget* sensorObjects_ = nullptr;
     std::function<bool(const QString&)> confirm_;
     QString errorLogPath_;
 };

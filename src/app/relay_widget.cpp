@@ -65,6 +65,7 @@ RelayWidget::RelayWidget(int number, QWidget* parent) : QFrame(parent), number_(
     setFixedSize(75, 65);
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window); // its own, wherever it is placed
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);

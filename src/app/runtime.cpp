@@ -2,7 +2,10 @@
 
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
+#include "app/demo_workspace.h"
 #include "app/sensor_adapter_registration.h"
+#include "app/web_files.h"
+#include "workspace/layout_scene.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
 #include "platform/d2xx_libftdi.h"
@@ -38,6 +41,7 @@ Runtime::Runtime(const RuntimeOptions& options)
     openErrorLog();
     createDataFolders();
     readSettings();
+    openWorkspaceLayout();
     chooseHardware();
     createEngine();
     createMail();
@@ -45,6 +49,7 @@ Runtime::Runtime(const RuntimeOptions& options)
     applyRunSettings();
     openDeviceRegistry();
     openProgramFile();
+    attachWorkspaceLayout();
     createWebServer();
 }
 
@@ -159,8 +164,10 @@ void Runtime::createSensorSide()
     oneWireKind_ = oneWireChoice.kind;
     std::shared_ptr<OneWireNet> oneWire = oneWireChoice.net;
     sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
-    if (simulated_)
-        sensors_->setStoredSensorLayout(demoSensorNames());
+    // Without windows a stored sensor object comes back when its tab is in the layout.
+    sensors_->setComponentRestorer([this](const QString& id) {
+        return layout_.restoreSensor(id, [this](const QString& name) { return layoutParentExists(layout_, name); });
+    });
     engine_->setSensorSide(sensors_.get());
 
     // Conditions read the sensor list once the first reading round is done.
@@ -218,6 +225,57 @@ void Runtime::applyRunSettings()
                 sensors_->setPauseMs(interval * 1000);
         }
     });
+}
+
+void Runtime::openWorkspaceLayout()
+{
+    QString error;
+    if (!installWebFiles(paths_.web(), &error))
+        log(QStringLiteral(": Web page files error(") + error + QLatin1Char(')'));
+    if (options_.hardware == HardwareChoice::Simulated && !writeDemoWorkspace(paths_, &error))
+        log(QStringLiteral(": Tabs error(") + error + QLatin1Char(')'));
+    layout_ = WorkspaceLayout(paths_.layoutFile());
+    if (IniStatus st = layout_.load(); !st)
+        log(QStringLiteral(": Tabs error(") + st.error + QLatin1Char(')'));
+}
+
+void Runtime::attachWorkspaceLayout()
+{
+    // The stored display names, the first time the relays are made (after
+    // the demo's own names, so the user's stay).
+    QObject::connect(engine_.get(), &AutomationEngine::relaysRecreated, engine_.get(),
+                     [this, done = false]() mutable {
+                         if (std::exchange(done, true))
+                             return;
+                         for (int n = 1; n <= kMaxRelays; ++n) {
+                             RelayObject* r = engine_->relay(n);
+                             const QString stored = r ? layout_.storedRelayName(n) : QString();
+                             if (!stored.isEmpty() && stored != r->ftNaziv()) {
+                                 r->SetftNaziv(stored);
+                                 engine_->notifyRelayChanged(n);
+                             }
+                         }
+                     });
+}
+
+WorkspaceScene Runtime::layoutScene()
+{
+    LayoutSceneInput in;
+    in.imagesFolder = paths_.images();
+    for (int n = 1; n <= kMaxRelays; ++n)
+        if (const RelayObject* r = engine_->relay(n))
+            in.relays.push_back(sceneRelay(*r, engine_->table()));
+    for (const QString& id : layout_.storedSensorIds()) {
+        const auto& objects = sensors_->sensorObjects();
+        if (auto it = objects.find(id); it != objects.end())
+            in.sensors.push_back({id, it->second.dsNaziv()});
+    }
+    for (const SensorSnapshotEntry& row : sensors_->model().snapshotRows())
+        in.sensorRows.push_back({row.id, row.name, row.valueText});
+    in.title = settings_->current().webProject;
+    in.sensorMode = engine_->settings().mode != ApplicationMode::RelaysOnly;
+    in.relayMode = engine_->settings().mode != ApplicationMode::SensorsOnly;
+    return sceneFromLayout(layout_, in);
 }
 
 void Runtime::applyDelaytime(int ms)

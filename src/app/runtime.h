@@ -21,6 +21,8 @@
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
 #include "web/web_server_control.h"
+#include "workspace/layout_file.h"
+#include "workspace/page_generator.h"
 
 #include <memory>
 #include <optional>
@@ -87,6 +89,14 @@ public:
     // The web logins made for this profile at this start, to be shown once; empty otherwise.
     QString generatedWebLogins() const { return generatedWebLogins_; }
 
+    // The workspace layout file, read at start-up and kept in memory.
+    WorkspaceLayout& layout() { return layout_; }
+    // The web page's folders (web/tpl and web, whatever the server's root).
+    PageFolders pageFolders() const { return {paths_.webTemplates(), paths_.web()}; }
+    // The page's scene from the saved layout and the running program (no windows).
+    WorkspaceScene layoutScene();
+    PageGenerator& pageGenerator() { return pageGenerator_; }
+
 private:
     // The steps of the start, in their order.
     void openErrorLog();
@@ -99,6 +109,8 @@ private:
     void createSensorSide();
     void openDeviceRegistry();
     void openProgramFile();
+    void openWorkspaceLayout();
+    void attachWorkspaceLayout();
     void createWebServer();
 
     void note(const QString& text);  // a start-up note for the console
@@ -128,6 +140,8 @@ private:
     QString generatedWebLogins_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
     bool closed_ = false;
+    WorkspaceLayout layout_;
+    PageGenerator pageGenerator_;
 };
 
 } // namespace ha

@@ -171,14 +171,33 @@ void SensorStation::setSensorComponentCaption(const QString& id, const QString& 
 
 void SensorStation::placeStoredSensorComponent(const QString& id)
 {
-    auto stored = storedLayout_.find(id);
-    if (stored == storedLayout_.end() || components_.count(id))
+    if (components_.count(id) || !restorer_)
+        return;
+    const std::optional<SensorPlacement> place = restorer_(id);
+    if (!place)
         return;
     SensorObject object;
     object.dsID = id;
-    object.SetdsNaziv(stored->second);
+    object.SetdsNaziv(place->naziv);
+    object.caption = place->caption;
     components_.emplace(id, object);
+    emit sensorObjectRestored(id, *place);
     emit sensorObjectChanged(id);
+}
+
+void SensorStation::addSensorObject(const QString& id, const QString& naziv, const QString& caption)
+{
+    SensorObject object;
+    object.dsID = id;
+    object.SetdsNaziv(naziv);
+    object.caption = caption;
+    components_[id] = object;
+    emit sensorObjectChanged(id);
+}
+
+void SensorStation::removeSensorObject(const QString& id)
+{
+    components_.erase(id);
 }
 
 } // namespace ha

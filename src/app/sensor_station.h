@@ -8,12 +8,15 @@
 #include "engine/sensor_object.h"
 #include "engine/sensor_side.h"
 #include "onewire/onewire.h"
+#include "workspace/layout_file.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace ha {
 
@@ -68,13 +71,20 @@ public:
     void sensorMessageArrived() override;
 
     // Sensor objects placed on the installation's pictures, by identifier.
-    // Until pictures exist, the stored layout is a list of names per sensor.
-    void setStoredSensorLayout(std::map<QString, QString> namesById) { storedLayout_ = std::move(namesById); }
+    // When a sensor is first listed, the restorer says whether the layout
+    // has an object for it (and where); the workspace places it.
+    using ComponentRestorer = std::function<std::optional<SensorPlacement>(const QString& id)>;
+    void setComponentRestorer(ComponentRestorer restorer) { restorer_ = std::move(restorer); }
     const std::map<QString, SensorObject>& sensorObjects() const { return components_; }
+    // A sensor object made by a drop, and one freed with its tab.
+    void addSensorObject(const QString& id, const QString& naziv, const QString& caption);
+    void removeSensorObject(const QString& id);
 
 signals:
     void errorStateChanged(bool error);
     void sensorObjectChanged(const QString& id);
+    // A stored sensor object came back: the workspace puts it in its place.
+    void sensorObjectRestored(const QString& id, const ha::SensorPlacement& place);
 
 private:
     void syncWithEngine();
@@ -88,7 +98,7 @@ private:
     MeasurementStore store_;
     bool lastError_ = false;
     QTimer watchAgain_;
-    std::map<QString, QString> storedLayout_;
+    ComponentRestorer restorer_;
     std::map<QString, SensorObject> components_;
 };
 

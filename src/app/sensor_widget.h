@@ -19,10 +19,14 @@ public:
     void showState(const SensorObject& sensor);
     QString captionText() const;
     QString nameText() const;
+    // The blink of a sensor object found again: 110 % of its size, 16 pt.
+    void showEnlarged(bool enlarged);
+    bool enlarged() const { return enlarged_; }
 
 private:
     QLabel* caption_;
     QLabel* name_;
+    bool enlarged_ = false;
 };
 
 } // namespace ha

@@ -8,6 +8,7 @@
 #include "app/program_binding.h"
 #include "app/runtime.h"
 #include "app/sensor_station.h"
+#include "app/workspace_view.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"
 
@@ -37,6 +38,9 @@ protected:
         options.mode = mode;
         runtime = std::make_unique<Runtime>(options);
         window = std::make_unique<MainWindow>(runtime->engine(), &runtime->sensors(), &runtime->program());
+        // The stored layout names the demo's sensors, as in the program.
+        window->workspace()->attachLayout(&runtime->layout(), runtime->paths().images());
+        window->workspace()->createTabsFromLayout();
         commands().message = [this](MessageKind, const QString& t) { messages << t; };
     }
 

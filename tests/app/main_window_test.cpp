@@ -5,6 +5,7 @@
 #include "app/sensor_station.h"
 #include "app/sensor_list_view.h"
 #include "app/runtime.h"
+#include "app/workspace_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -188,11 +189,16 @@ TEST(MainWindowSensors, DemoSensorsReachTheListAndTheirObjects)
     options.mode = ApplicationMode::Both;
     Runtime runtime(options);
     MainWindow window(runtime.engine(), &runtime.sensors(), &runtime.program());
+    window.workspace()->attachLayout(&runtime.layout(), runtime.paths().images());
+    window.workspace()->createTabsFromLayout();
     window.show();
     ASSERT_NE(window.sensorList(), nullptr);
     runtime.engine().acStartExecute();
     ASSERT_TRUE(waitFor([&] { return window.sensorWidget(QStringLiteral("A6A2B3C4D5E6F728")) != nullptr; }, 8000));
     SensorWidget* living = window.sensorWidget(QStringLiteral("A6A2B3C4D5E6F728"));
+    // The demo's layout puts it on the house's picture.
+    EXPECT_EQ(window.workspace()->tabOf(living), 0);
+    EXPECT_EQ(living->pos(), QPoint(260, 70));
     EXPECT_EQ(living->nameText(), QStringLiteral("Living room"));
     EXPECT_TRUE(living->captionText().endsWith(QStringLiteral("°C"))) << living->captionText().toStdString();
     const int row = runtime.sensors().model().findRow(QStringLiteral("A6A2B3C4D5E6F728"));
