@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev libqt6charts6-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
   libftdi1-dev libudev-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   # "Arial" on the web page's drawn pictures: Liberation Sans has its metrics.
   fonts-liberation
 )
@@ -14,6 +14,8 @@ if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
   PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
   # The web page in a real browser; the web benchmark's load generator and reference server.
   PACKAGES+=(chromium wrk nginx-light)
+  # The storage tests' private MariaDB server and the ODBC drivers (SQLite, FreeTDS).
+  PACKAGES+=(mariadb-server libsqliteodbc tdsodbc)
 fi
 
 missing=()

@@ -4,13 +4,16 @@
 #include "app/condition_commands.h"
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
+#include "app/measurement_binding.h"
 #include "app/program_binding.h"
 #include "app/program_commands.h"
 #include "app/runtime.h"
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
+#include "app/software_update.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
+#include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 
 #include <QAction>
@@ -46,6 +49,10 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
         if (IniStatus st = window_->workspace()->Sacuvajkomponente(); !st)
             runtime_.engine().logError(QStringLiteral(": Tabs error(") + st.error + QLatin1Char(')'));
     };
+    update_ = new SoftwareUpdate(runtime_.settings(), window_.get(), this);
+    QAction* updateAction = window_->helpMenu()->addAction(QStringLiteral("Update software"), update_,
+                                                           &SoftwareUpdate::mndownloadClick);
+    updateAction->setObjectName(QStringLiteral("mndownload"));
     openSettingsModal = [this](SettingsWindow::Page page) { settings_->openModal(page); };
     window_->setCloseHandler([this] {
         if (closed_)
@@ -87,6 +94,7 @@ void AppShell::createSettingsWindow()
     settings_->setDelaytimeApplier([this](int ms) { runtime_.applyDelaytime(ms); });
     connect(settings_, &SettingsWindow::skinChanged, this, [](int index) { applySkinLook(index, false); });
     attachWebServer();
+    attachDatabase();
 
     QAction* open = new QAction(QStringLiteral("Settings.."), window_.get());
     open->setObjectName(QStringLiteral("acSettings"));
@@ -137,6 +145,45 @@ void AppShell::attachWebServer()
     for (const QString& line : web.log())
         settings_->DisplayMessage(line);
     connect(&web, &web::WebServerControl::messageAdded, settings_, &SettingsWindow::DisplayMessage);
+}
+
+// The "Data storage" page: "Test connection" and "Create table" go to the
+// database, whose status fills the line under the buttons; "Create table" and
+// "Save settings" are enabled only while connected.
+void AppShell::attachDatabase()
+{
+    MeasurementStorage& storage = runtime_.storage();
+    QPushButton* test = settings_->button(QStringLiteral("btnTest"));
+    QPushButton* create = settings_->button(QStringLiteral("btnCreateTable"));
+    QPushButton* save = settings_->button(QStringLiteral("btnSaveSettings"));
+    const auto follow = [create, save, &storage] {
+        if (create)
+            create->setEnabled(storage.isConnected());
+        if (save)
+            save->setEnabled(storage.isConnected());
+    };
+    if (test) {
+        test->setEnabled(true);
+        // The page writes its controls into the settings as they change, so
+        // the test connects with what the page shows.
+        connect(test, &QPushButton::clicked, &storage, [&storage] { storage.btnTestClick(); });
+    }
+    if (create)
+        connect(create, &QPushButton::clicked, &storage, &MeasurementStorage::accreatetableExecute);
+    connect(&storage, &MeasurementStorage::connectionChanged, settings_, follow);
+    follow();
+    const auto showStatus = [this](const QString& text, bool ok) {
+        if (settings_)
+            settings_->showDatabaseStatus(text, ok);
+    };
+    if (!storage.statusText().isEmpty())
+        showStatus(storage.statusText(), storage.statusOk());
+    connect(&storage, &MeasurementStorage::statusChanged, settings_, showStatus);
+    settings_->setDatabaseHosts(storage.hosts().hosts());
+    connect(&storage, &MeasurementStorage::connectionChanged, settings_, [this, &storage] {
+        if (settings_)
+            settings_->setDatabaseHosts(storage.hosts().hosts());
+    });
 }
 
 void AppShell::restoreWindowBounds()
@@ -192,6 +239,8 @@ void AppShell::startDatabaseConnect()
 {
     if (hooks.startDatabaseConnect)
         hooks.startDatabaseConnect();
+    else
+        startDatabaseAtStartup(runtime_.storage(), runtime_.settings().current());
 }
 
 void AppShell::startAutomaticStart()
@@ -237,6 +286,8 @@ void AppShell::disconnectDatabase()
 {
     if (hooks.disconnectDatabase)
         hooks.disconnectDatabase();
+    else
+        runtime_.storage().close(); // writes what it still holds first; saves the host list
 }
 
 void AppShell::writeSettings()
@@ -273,6 +324,9 @@ void AppShell::saveHostList()
 {
     if (hooks.saveHostList)
         hooks.saveHostList();
+    else if (!runtime_.storage().hosts().save())
+        runtime_.engine().logError(QStringLiteral(": Database error(cannot write ") + runtime_.storage().hosts().file()
+                                   + QLatin1Char(')'));
 }
 
 void AppShell::showClosingCaption()

@@ -19,6 +19,7 @@ namespace ha {
 
 class MainWindow;
 class Runtime;
+class SoftwareUpdate;
 
 class AppShell : public QObject, private WindowStartupSteps, private ShowSteps, private ClosingSteps {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     MainWindow& window() { return *window_; }
     SettingsWindow& settingsWindow() { return *settings_; }
     QSystemTrayIcon* tray() const { return tray_; }
+    SoftwareUpdate& softwareUpdate() { return *update_; }
     Hooks hooks;
     // Opens the settings window modally on a page; tests replace it.
     std::function<void(SettingsWindow::Page page)> openSettingsModal;
@@ -73,6 +75,7 @@ private:
     void stopAutomationOrCloseDevices() override;
 
     void attachWebServer();
+    void attachDatabase();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QPointer<SettingsWindow> settings_;
     QSystemTrayIcon* tray_ = nullptr;
+    SoftwareUpdate* update_ = nullptr;
     bool closed_ = false;
     bool webAutoStartAlways_ = false;
 };

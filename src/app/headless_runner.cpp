@@ -2,6 +2,7 @@
 
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
+#include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 
 #include <QDateTime>
@@ -37,6 +38,15 @@ HeadlessRunner::HeadlessRunner(AutomationEngine& engine, SensorStation* sensors,
         print(engine_.isRunning() ? (engine_.includeConditions() ? QStringLiteral("state: running")
                                                                  : QStringLiteral("state: paused"))
                                   : QStringLiteral("state: stopped"));
+    });
+}
+
+void HeadlessRunner::watchStorage(MeasurementStorage& storage)
+{
+    connect(&storage, &MeasurementStorage::statusChanged, this,
+            [this](const QString& text) { print(QStringLiteral("database: ") + text); });
+    connect(&storage, &MeasurementStorage::recorded, this, [this](const QString& id, const QString& status) {
+        print(QStringLiteral("stored %1: %2").arg(id, status));
     });
 }
 

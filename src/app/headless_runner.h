@@ -6,6 +6,7 @@
 namespace ha {
 
 class AutomationEngine;
+class MeasurementStorage;
 class SensorStation;
 namespace web {
 class WebServerControl;
@@ -16,6 +17,8 @@ class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
     HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
+    // Prints the database's status changes and what became of each stored reading.
+    void watchStorage(MeasurementStorage& storage);
     // Prints the web server's log lines as they come.
     void showWebLog(web::WebServerControl& web);
 

@@ -216,8 +216,10 @@ int main(int argc, char** argv)
             out << runtime.generatedWebLogins() << Qt::endl;
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
         runner->showWebLog(runtime.web());
+        runner->watchStorage(runtime.storage());
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
         runtime.web().enableAutomaticStart();
+        runtime.started(); // the shell does this when its window is shown
     } else {
         shell = std::make_unique<ha::AppShell>(runtime);
         shell->setWebAutoStart(demo);

@@ -180,6 +180,7 @@ void MainWindow::buildMenus()
     relays->addAction(allOff_);
     settingsMenu_ = menuBar()->addMenu(QStringLiteral("Settings"));
     buildWorkspaceMenus();
+    helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
 }
 
 void MainWindow::buildWorkspaceMenus()
@@ -354,7 +355,10 @@ void MainWindow::buildSensorSide()
         if (!o.changePanel.isEmpty())
             panels_[3]->setText(o.changePanel);
     });
-    sensorsMenu_ = menuBar()->addMenu(QStringLiteral("Sensors"));
+    // The database's status arrives once the reading is written.
+    connect(&sensors_->handler(), &SensorReadingHandler::changePanelUpdated, panels_[3], &QLabel::setText);
+    sensorsMenu_ = new QMenu(QStringLiteral("Sensors"), this);
+    menuBar()->insertMenu(helpMenu_->menuAction(), sensorsMenu_); // "Help" stays last
     QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"));
     setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
     setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));

@@ -56,6 +56,7 @@ public:
     // Asked before Stop from the toolbar while relays are shown; tests answer it.
     void setConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
     QMenu* settingsMenu() const { return settingsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     SensorListView* sensorList() const { return sensorList_; }
     class SensorWidget* sensorWidget(const QString& id) const;
     void openSensorProperties(int row);
@@ -125,6 +126,7 @@ private:
     QAction* allOn_ = nullptr;
     QAction* allOff_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QMenu* relaysMenu_ = nullptr;
     QMenu* sensorsMenu_ = nullptr;
     QSplitter* splitter_ = nullptr;

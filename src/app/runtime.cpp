@@ -3,6 +3,7 @@
 #include "app/board_services.h"
 #include "app/demo_hardware.h"
 #include "app/demo_workspace.h"
+#include "app/measurement_binding.h"
 #include "app/sensor_adapter_registration.h"
 #include "app/web_files.h"
 #include "workspace/layout_scene.h"
@@ -47,6 +48,7 @@ Runtime::Runtime(const RuntimeOptions& options)
     createMail();
     createSensorSide();
     applyRunSettings();
+    createStorage();
     openDeviceRegistry();
     openProgramFile();
     attachWorkspaceLayout();
@@ -179,6 +181,15 @@ void Runtime::createSensorSide()
     engine_->setConditionLogic(std::move(logic));
 }
 
+void Runtime::createStorage()
+{
+    storage_ = makeMeasurementStorage(paths_, *settings_, *engine_);
+    MailService* mail = mail_.get();
+    storage_->setMail({[mail] { return mail->isActive(); },
+                       [mail](const QString& subject, const QString& body) { mail->SendMailWarning(subject, body); }});
+    bindMeasurementStorage(*storage_, *sensors_);
+}
+
 AppMode Runtime::runMode() const
 {
     switch (engine_->settings().mode) {
@@ -215,9 +226,18 @@ void Runtime::applyRunSettings()
     list.insertEveryMeasurement = s.eachMeasurement;
     sensors_->handler().setSettings(list);
 
-    // The reading interval applies at once; the rest waits for the next start.
+    // The reading interval and what is recorded (the change threshold, "Insert
+    // every mesurement") apply at once; the rest waits for the next start.
     QObject::connect(settings_.get(), &SettingsModel::changed, engine_.get(), [this](const Settings& previous) {
-        const int interval = settings_->current().intervalSec;
+        const Settings& now = settings_->current();
+        if (now.changesDeg != previous.changesDeg || now.changesDec != previous.changesDec
+            || now.changesDec2 != previous.changesDec2 || now.eachMeasurement != previous.eachMeasurement) {
+            SensorListSettings list = sensors_->handler().settings();
+            list.threshold = ChangeThreshold{now.changesDeg, now.changesDec, now.changesDec2};
+            list.insertEveryMeasurement = now.eachMeasurement;
+            sensors_->handler().setSettings(list);
+        }
+        const int interval = now.intervalSec;
         if (interval != previous.intervalSec) {
             engine_->settings().sensorIntervalSeconds = interval;
             sensors_->acquisitionSettings().intervalSeconds = interval;
@@ -321,6 +341,11 @@ void Runtime::openProgramFile()
     program_->openAtStartup(simulated_ ? QStringLiteral(":/demo/demo.prg") : QString());
 }
 
+void Runtime::started()
+{
+    startDatabaseAtStartup(*storage_, settings_->current());
+}
+
 void Runtime::createWebServer()
 {
     // The automatic start waits for the first sensor round, or, without
@@ -335,6 +360,9 @@ void Runtime::createWebServer()
 Runtime::~Runtime()
 {
     close();
+    if (sensors_)
+        sensors_->setMeasurementStore({});
+    storage_.reset();
     if (engine_) {
         engine_->setSensorSide(nullptr);
         engine_->setConditionLogic(nullptr);
@@ -348,9 +376,13 @@ void Runtime::close()
     if (closed_)
         return;
     closed_ = true;
-    // The web server goes first, so no request reaches what is being closed.
+    // The web server goes first, so no request reaches what is being closed;
+    // then the database writes what it still holds and disconnects (later
+    // readings are refused), and saves the host list.
     if (web_)
         web_->acstopExecute();
+    if (storage_)
+        storage_->close();
     if (engine_ && engine_->isRunning())
         engine_->acStopExecute();
     else if (engine_ && engine_->boards().anyOpen())

@@ -20,6 +20,7 @@
 #include "expr/expression_parser.h"
 #include "notify/error_log.h"
 #include "notify/mail_service.h"
+#include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 #include "workspace/layout_file.h"
 #include "workspace/page_generator.h"
@@ -80,6 +81,10 @@ public:
     QString startupNote() const { return startupNote_; }
     OneWireKind oneWireKind() const { return oneWireKind_; }
     SensorStation& sensors() { return *sensors_; }
+    MeasurementStorage& storage() { return *storage_; }
+    // What the program does once it is up (window shown or headless run begun):
+    // the start-up database connect when it is set.
+    void started();
     ProgramBinding& program() { return *program_; }
     BoardServices& boardServices() { return *boardServices_; }
     expr::TExpressionParser& parser() { return parser_; }
@@ -107,6 +112,7 @@ private:
     void applyRunSettings(); // the settings the engine and the sensors take at start
     void createMail();
     void createSensorSide();
+    void createStorage();
     void openDeviceRegistry();
     void openProgramFile();
     void openWorkspaceLayout();
@@ -133,6 +139,7 @@ private:
     RelayConditionLogic* conditions_ = nullptr;
     std::unique_ptr<SensorListReadings> readings_;
     std::unique_ptr<BoardServices> boardServices_;
+    std::unique_ptr<MeasurementStorage> storage_; // outlives the sensors, which hand it readings
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     std::unique_ptr<web::WebServerControl> web_;

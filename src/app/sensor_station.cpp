@@ -113,12 +113,12 @@ std::vector<SensorEntry> SensorStation::listRows() const
     return rows;
 }
 
-QString SensorStation::storeMeasurement(const QString& id, const QString& unitLetter, double value,
-                                        const QDateTime& when)
+StoreResult SensorStation::storeMeasurement(const QString& id, const QString& unitLetter, double value,
+                                            const QDateTime& when)
 {
     if (store_)
         return store_(id, unitLetter, value, when);
-    return QStringLiteral("Measurement database is not configured");
+    return {false, QStringLiteral("NOT connected to database")};
 }
 
 void SensorStation::setJsonResponse(const QString& json)

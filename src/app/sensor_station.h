@@ -22,8 +22,8 @@ namespace ha {
 
 class AutomationEngine;
 
-// Where readings would be stored; until the database exists, a status text.
-using MeasurementStore = std::function<QString(const QString& id, const QString& unit, double value, const QDateTime&)>;
+// Where readings are stored (the measurement database).
+using MeasurementStore = std::function<StoreResult(const QString& id, const QString& unit, double value, const QDateTime&)>;
 
 class SensorStation final : public QObject, public SensorSide, public SensorHandlerHost {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     std::vector<SensorEntry> listRows() const override;
 
     // SensorHandlerHost (what readings reach)
-    QString storeMeasurement(const QString& id, const QString& unitLetter, double value, const QDateTime& when) override;
+    StoreResult storeMeasurement(const QString& id, const QString& unitLetter, double value, const QDateTime& when) override;
     void setJsonResponse(const QString& json) override;
     void setErrorServerResponse(const QString& text) override;
     void appendErrorLog(const QString& line) override;

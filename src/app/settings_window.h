@@ -49,6 +49,10 @@ public:
     void setDelaytimeApplier(std::function<void(int ms)> apply) { applyDelaytime_ = std::move(apply); }
     // Where "View log" finds the database's SQL trace.
     void setSqlTracePath(const QString& path) { sqlTracePath_ = path; }
+    // The database's status line under the buttons (`ok`: the success picture).
+    void showDatabaseStatus(const QString& text, bool ok);
+    // The host names offered in the host field (DB/hosts.txt).
+    void setDatabaseHosts(const QStringList& hosts);
 
     // Opening on a page.
     void showPage(Page page);

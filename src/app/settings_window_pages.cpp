@@ -252,6 +252,25 @@ void SettingsWindow::updateDatabaseControls()
     loading_ = false;
 }
 
+void SettingsWindow::showDatabaseStatus(const QString& text, bool ok)
+{
+    lbDbStatus_->setText(text);
+    lbDbStatus_->setProperty("ok", ok);
+    // The success and failure pictures of the page, as a colour.
+    lbDbStatus_->setStyleSheet(ok ? QStringLiteral("color: #1a7f37;") : QStringLiteral("color: #c62828;"));
+}
+
+void SettingsWindow::setDatabaseHosts(const QStringList& hosts)
+{
+    const bool wasLoading = loading_;
+    loading_ = true;
+    const QString text = edHost_->currentText();
+    edHost_->clear();
+    edHost_->addItems(hosts);
+    edHost_->setEditText(text);
+    loading_ = wasLoading;
+}
+
 void SettingsWindow::acSavesettingsExecute()
 {
     const auto backend = static_cast<DatabaseBackend>(cbdatabases_->currentIndex());

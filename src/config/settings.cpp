@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include "config/build_config.h"
+
 namespace ha {
 
 Settings Settings::defaults(const QString& dataRoot)
@@ -7,6 +9,16 @@ Settings Settings::defaults(const QString& dataRoot)
     Settings s;
     s.webRoot = dataRoot + QStringLiteral("/web/");
     return s;
+}
+
+QString defaultUpdateAddress(UpdateAddress which)
+{
+    switch (which) {
+    case UpdateAddress::ProductPage: return QStringLiteral(HA_UPDATE_PRODUCT_PAGE);
+    case UpdateAddress::Download: return QStringLiteral(HA_UPDATE_DOWNLOAD);
+    case UpdateAddress::WhatsNew: return QStringLiteral(HA_UPDATE_WHATS_NEW);
+    }
+    return {};
 }
 
 QString appModeText(AppMode mode)

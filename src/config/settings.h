@@ -54,6 +54,10 @@ struct MailSettings {
     bool operator==(const MailSettings&) const = default;
 };
 
+// The software update's addresses as the build sets them.
+enum class UpdateAddress { ProductPage, Download, WhatsNew };
+QString defaultUpdateAddress(UpdateAddress which);
+
 struct Settings {
     // Meni
     int intervalSec = 5; // "Interval (sec.)", 1 to 86400
@@ -115,6 +119,11 @@ struct Settings {
 
     // Sensor
     int delaytimeMs = 750;          // "Wait for sensor response:", 600 to 5000
+
+    // Update: where the software update looks (defaults are the build's)
+    QString updateProductPage = defaultUpdateAddress(UpdateAddress::ProductPage);
+    QString updateDownload = defaultUpdateAddress(UpdateAddress::Download);
+    QString updateWhatsNew = defaultUpdateAddress(UpdateAddress::WhatsNew);
 
     // Sensor_colors: the chart series' colours, key "0", "1", ... in file order
     QList<QPair<QString, QString>> sensorColors;

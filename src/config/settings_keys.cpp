@@ -10,6 +10,7 @@ constexpr unsigned RW = ReadAtStart | WrittenAtClose;
 constexpr unsigned RS = ReadAtStart | WrittenBySave;
 constexpr unsigned RWS = ReadAtStart | WrittenAtClose | WrittenBySave;
 constexpr unsigned S = WrittenBySave;
+constexpr unsigned R = ReadAtStart;
 constexpr int kNoMin = 1, kNoMax = 0; // min > max: no range
 
 // Accessors of one Settings member, for the table below.
@@ -90,6 +91,9 @@ const SettingKey kKeys[] = {
     {"Web", "pass", T::Text, RS, kNoMin, kNoMax, HA_TEXT(webPass)},
     {"Web", "guestpass", T::Text, RS, kNoMin, kNoMax, HA_TEXT(webGuestPass)},
     {"Sensor", "Delaytime", T::Integer, RS, 600, 5000, HA_INT(delaytimeMs)},
+    {"Update", "ProductPage", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateProductPage)},
+    {"Update", "Download", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateDownload)},
+    {"Update", "WhatsNew", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateWhatsNew)},
 };
 
 #undef HA_INT

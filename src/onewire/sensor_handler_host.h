@@ -10,13 +10,21 @@
 
 namespace ha {
 
+// What the database made of a measurement handed to it: whether it took it
+// (stored, or queued to be stored) and its status text. A database that
+// finishes later reports the final text through SensorReadingHandler::storeFinished.
+struct StoreResult {
+    bool accepted = true;
+    QString status;
+};
+
 class SensorHandlerHost {
 public:
     virtual ~SensorHandlerHost() = default;
 
-    // Hands one measurement to the database; returns its status text.
-    virtual QString storeMeasurement(const QString& id, const QString& unitLetter, double value,
-                                     const QDateTime& when) = 0;
+    // Hands one measurement to the database.
+    virtual StoreResult storeMeasurement(const QString& id, const QString& unitLetter, double value,
+                                         const QDateTime& when) = 0;
 
     // Sensor component "ID" + id on a picture.
     virtual bool hasSensorComponent(const QString& id) { return false; }

@@ -66,11 +66,32 @@ void SensorReadingHandler::customEvent(QEvent* event)
 }
 
 void SensorReadingHandler::store(const SensorListRow& row, const SensorReading& reading, const QDateTime& now,
-                                 ReadingOutcome& outcome)
+                                 const QString& head, ReadingOutcome& outcome)
 {
     const double value = roundHalfAwayFromZero(reading.temperature, settings_.decimals);
-    outcome.storeStatus = host_.storeMeasurement(row.id, unitLetter(reading.degrees), value, now);
-    outcome.stored = true;
+    const StoreResult result = host_.storeMeasurement(row.id, unitLetter(reading.degrees), value, now);
+    outcome.storeStatus = result.status;
+    outcome.stored = result.accepted;
+    outcome.changePanel = head + result.status;
+    if (result.accepted) {
+        references_[row.id] = value;
+        panelHeads_[row.id] = head;
+    }
+}
+
+void SensorReadingHandler::storeFinished(const QString& id, const QString& status)
+{
+    const auto head = panelHeads_.constFind(id);
+    if (head != panelHeads_.constEnd() && listVisible_)
+        emit changePanelUpdated(*head + status);
+}
+
+std::optional<double> SensorReadingHandler::reference(const QString& id) const
+{
+    const auto it = references_.constFind(id);
+    if (it == references_.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 void SensorReadingHandler::updateComponent(SensorListRow& row, const SensorReading& reading)
@@ -120,22 +141,21 @@ ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
             outcome.lastPanel = QStringLiteral("Last: ") + TimeToStr(now.time());
             const QString head = row.name + QStringLiteral(" - ") + QStringLiteral("Previous: ") + previous
                 + QStringLiteral(" Last: ") + text + QStringLiteral(" - ");
-            const auto previousValue = readingNumber(previous);
+            // Measured from the last value stored, not the last shown, so a
+            // slow drift is stored once it adds up to the threshold.
+            const auto base = reference(row.id) ? reference(row.id) : readingNumber(previous);
             const double threshold = settings_.threshold.value();
-            const bool changed = !previousValue || reading.temperature >= *previousValue + threshold
-                || reading.temperature <= *previousValue - threshold;
+            const bool changed = !base || reading.temperature >= *base + threshold
+                || reading.temperature <= *base - threshold;
             if (changed && reading.storable() && !settings_.insertEveryMeasurement) {
-                store(row, reading, now, outcome);
-                outcome.changePanel = head + outcome.storeStatus;
+                store(row, reading, now, head, outcome);
             } else {
                 outcome.changePanel = head + QStringLiteral(" temperature has not been changed \u00B1")
                     + settings_.threshold.typedText() + degreesText(reading.degrees)
                     + QStringLiteral(" since previous measurement");
             }
-            if (reading.storable() && settings_.insertEveryMeasurement) {
-                store(row, reading, now, outcome);
-                outcome.changePanel = head + outcome.storeStatus;
-            }
+            if (reading.storable() && settings_.insertEveryMeasurement)
+                store(row, reading, now, head, outcome);
         }
         updateComponent(row, reading);
         model_.setRow(position, row);
@@ -152,6 +172,8 @@ ReadingOutcome SensorReadingHandler::handleReading(const SensorReading& reading)
         row.failed = reading.failed;
         row.powerOn = reading.powerOn;
         row.notThermometer = !reading.isThermometer;
+        if (const auto first = readingNumber(text); first && reading.isThermometer)
+            references_[row.id] = *first; // the first reading is shown, not stored
         host_.placeStoredSensorComponent(row.id);
         updateComponent(row, reading);
         outcome.row = model_.addRow(row);

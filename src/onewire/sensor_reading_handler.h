@@ -10,6 +10,7 @@
 #include "onewire/sensor_reading.h"
 #include "onewire/sensor_thread.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -82,15 +83,25 @@ public:
 
     QString sensorJson() const;
 
+    // The database's final status of a reading of `id` it accepted earlier:
+    // the fourth panel of that reading gets it (changePanelUpdated).
+    void storeFinished(const QString& id, const QString& status);
+
+    // The value the change threshold is measured from: the last value stored
+    // for the sensor, or its first reading until one is stored.
+    std::optional<double> reference(const QString& id) const;
+
 signals:
     void readingHandled(const ha::ReadingOutcome& outcome);
+    void changePanelUpdated(const QString& text);
     void sensorsMissing(const QStringList& ids);
 
 protected:
     void customEvent(QEvent* event) override;
 
 private:
-    void store(const SensorListRow& row, const SensorReading& reading, const QDateTime& now, ReadingOutcome& outcome);
+    void store(const SensorListRow& row, const SensorReading& reading, const QDateTime& now, const QString& head,
+               ReadingOutcome& outcome);
     void updateComponent(SensorListRow& row, const SensorReading& reading);
 
     SensorListModel& model_;
@@ -101,6 +112,8 @@ private:
     bool listVisible_ = true;
     bool relaysInUse_ = false;
     QTimer missingTimer_;
+    QHash<QString, double> references_; // by sensor id
+    QHash<QString, QString> panelHeads_; // by sensor id: the fourth panel of its last stored reading, before the status
 };
 
 } // namespace ha

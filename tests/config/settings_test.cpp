@@ -1,3 +1,4 @@
+#include "config/build_config.h"
 #include "config/data_folders.h"
 #include "config/date_time_text.h"
 #include "config/settings_keys.h"
@@ -139,6 +140,9 @@ const KeyRow kTable[] = {
     {"Web", "pass", "", R | S},
     {"Web", "guestpass", "", R | S},
     {"Sensor", "Delaytime", "750", R | S},
+    {"Update", "ProductPage", HA_UPDATE_PRODUCT_PAGE, R},
+    {"Update", "Download", HA_UPDATE_DOWNLOAD, R},
+    {"Update", "WhatsNew", HA_UPDATE_WHATS_NEW, R},
 };
 
 TEST(SettingKeys, TableMatchesTheDocumentedKeys)

@@ -1,8 +1,8 @@
 #pragma once
 
 // A real SMTP server for the mail tests: smtp_test_server.py (aiosmtpd) on
-// 127.0.0.1 and a free port, and a test CA with a server certificate made by
-// openssl. Tests that use them fail when python3-aiosmtpd or openssl is missing.
+// 127.0.0.1 and a free port; its certificate comes from test_certificates.h.
+// Tests that use them fail when python3-aiosmtpd or openssl is missing.
 
 #include <QDir>
 #include <QFile>
@@ -14,63 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_certificates.h"
+
 #ifndef HA_SMTP_SERVER_SCRIPT
 #error HA_SMTP_SERVER_SCRIPT must name smtp_test_server.py
 #endif
 
 namespace ha::testing {
-
-// A CA and a certificate for "localhost" signed by it.
-class TestCertificates {
-public:
-    bool make(QString* error)
-    {
-        const QString d = dir_.path();
-        const QString ext = d + QStringLiteral("/server.ext");
-        QFile f(ext);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(error, QStringLiteral("cannot write ") + ext);
-        f.write("subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n");
-        f.close();
-        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-        return run({QStringLiteral("req"), QStringLiteral("-x509")}, ec,
-                   {QStringLiteral("-keyout"), caKey(), QStringLiteral("-out"), caFile(), QStringLiteral("-days"),
-                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Home automation test CA")},
-                   error)
-            && run({QStringLiteral("req")}, ec,
-                   {QStringLiteral("-keyout"), keyFile(), QStringLiteral("-out"), d + QStringLiteral("/server.csr"),
-                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-                   error)
-            && run({QStringLiteral("x509"), QStringLiteral("-req")}, {},
-                   {QStringLiteral("-in"), d + QStringLiteral("/server.csr"), QStringLiteral("-CA"), caFile(),
-                    QStringLiteral("-CAkey"), caKey(), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                    certFile(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), ext},
-                   error);
-    }
-    QString caFile() const { return dir_.path() + QStringLiteral("/ca.crt"); }
-    QString certFile() const { return dir_.path() + QStringLiteral("/server.crt"); }
-    QString keyFile() const { return dir_.path() + QStringLiteral("/server.key"); }
-
-private:
-    QString caKey() const { return dir_.path() + QStringLiteral("/ca.key"); }
-    static bool fail(QString* error, const QString& why)
-    {
-        if (error)
-            *error = why;
-        return false;
-    }
-    bool run(const QStringList& command, const QStringList& key, const QStringList& rest, QString* error)
-    {
-        QProcess p;
-        p.start(QStringLiteral("openssl"), command + key + rest);
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return fail(error, QStringLiteral("openssl ") + command.join(u' ') + QStringLiteral(" failed: ")
-                                   + p.errorString() + QString::fromUtf8(p.readAllStandardError()));
-        return true;
-    }
-    QTemporaryDir dir_;
-};
 
 class SmtpTestServer {
 public:

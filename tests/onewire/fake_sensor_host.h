@@ -34,10 +34,13 @@ public:
     bool mailActive = true;
     QDateTime fixedNow{QDate(2026, 3, 14), QTime(10, 30, 0)};
 
-    QString storeMeasurement(const QString& id, const QString& unit, double value, const QDateTime& when) override
+    bool accepting = true; // false: the database refuses ("NOT connected to database")
+    StoreResult storeMeasurement(const QString& id, const QString& unit, double value, const QDateTime& when) override
     {
+        if (!accepting)
+            return {false, QStringLiteral("NOT connected to database")};
         stored.push_back({id, unit, value, when});
-        return QStringLiteral("Record inserted");
+        return {true, QStringLiteral("Record inserted")};
     }
     bool hasSensorComponent(const QString& id) override { return components.count(id) > 0; }
     QString sensorComponentName(const QString& id) override { return components.at(id); }

@@ -145,6 +145,50 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"NotAThermometer", 21.5, idChipReading(), {0, 0, 0}, false, 1, std::nullopt}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
+// Each reading 0.04 above the one before: the threshold is measured from the
+// last value stored, so the drift is stored every time it adds up to 0.1.
+TEST_F(HandlerTest, SlowDriftIsStoredOnceItReachesTheThreshold)
+{
+    SensorListSettings settings;
+    settings.decimals = 2;
+    handler.setSettings(settings);
+    seed(kId, 20.0);
+    for (int i = 1; i <= 10; ++i)
+        handler.handleReading(thermometerReading(kId, 20.0 + 0.04 * i));
+    std::vector<double> values;
+    for (const auto& s : host.stored)
+        values.push_back(s.value);
+    EXPECT_EQ(values, (std::vector<double>{20.12, 20.24, 20.36}));
+    EXPECT_EQ(handler.reference(kId), 20.36);
+}
+
+TEST_F(HandlerTest, ReadingTheDatabaseRefusedIsNotTheNewReference)
+{
+    seed(kId, 20.0);
+    host.accepting = false;
+    auto outcome = handler.handleReading(thermometerReading(kId, 20.5));
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_TRUE(outcome.changePanel.endsWith(QStringLiteral(" - NOT connected to database")));
+    EXPECT_EQ(handler.reference(kId), 20.0);
+    host.accepting = true;
+    outcome = handler.handleReading(thermometerReading(kId, 20.55));
+    EXPECT_TRUE(outcome.stored) << "20.55 is still 0.55 away from the last stored value";
+    EXPECT_EQ(handler.reference(kId), 20.6);
+}
+
+TEST_F(HandlerTest, LateStatusCompletesTheFourthPanel)
+{
+    seed(kId, 20.0);
+    QStringList panels;
+    QObject::connect(&handler, &SensorReadingHandler::changePanelUpdated, [&](const QString& t) { panels << t; });
+    handler.handleReading(thermometerReading(kId, 21.0));
+    handler.storeFinished(kId, QStringLiteral("Inserted temperature measurement to: Local database at 10:30:00"));
+    handler.storeFinished(QStringLiteral("unknown"), QStringLiteral("x"));
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0], QStringLiteral("Sensor 1 - Previous: 20.0") + kDeg + "C Last: 21.0" + kDeg
+                             + "C - Inserted temperature measurement to: Local database at 10:30:00");
+}
+
 TEST_F(HandlerTest, NewSensorAddsARowWithoutStoring)
 {
     auto reading = thermometerReading(kId, 21.5);

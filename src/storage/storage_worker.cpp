@@ -1,0 +1,92 @@
+#include "storage/storage_worker.h"
+
+#include "storage/db_connection.h"
+#include "storage/measurement_queries.h"
+#include "storage/schema.h"
+
+namespace ha {
+
+StorageWorker::StorageWorker(std::shared_ptr<SqlTrace> trace, QString sqlFolder, int queueLimit)
+    : trace_(std::move(trace)), sqlFolder_(std::move(sqlFolder)), queueLimit_(std::max(1, queueLimit))
+{
+}
+
+StorageWorker::~StorageWorker() = default;
+
+void StorageWorker::connectTo(const ConnectionSettings& settings, int request)
+{
+    if (!conn_)
+        conn_ = std::make_unique<DbConnection>(settings, trace_);
+    conn_->setSettings(settings);
+    const int result = conn_->SessionConnect();
+    if (result == kConnected && settings.backend == DatabaseBackend::Local) {
+        // The local file is made on first use, with its table.
+        QString error;
+        if (!ensureLocalTable(*conn_, sqlFolder_, &error))
+            trace_->add(QStringLiteral("error"), QStringLiteral("local table: ") + error);
+    }
+    failed_ = result != kConnected;
+    emit connectFinished(request, result, conn_->serverVersion(), conn_->lastError());
+    flush();
+}
+
+void StorageWorker::enqueue(const PendingMeasurement& measurement)
+{
+    queue_.push_back(measurement);
+    if (int(queue_.size()) > queueLimit_) {
+        queue_.pop_front();
+        const QString why = QStringLiteral("the database was unreachable for %1 readings").arg(queueLimit_);
+        trace_->add(QStringLiteral("error"), QStringLiteral("oldest reading dropped: ") + why);
+        emit dropped(1, why);
+    }
+    flush();
+}
+
+void StorageWorker::flush()
+{
+    if (failed_ || !conn_ || !conn_->isConnected())
+        return;
+    while (!queue_.empty()) {
+        const PendingMeasurement& m = queue_.front();
+        const InsertResult r = InsertRecord(*conn_, m.id, m.unit, m.temperature, m.dayNumber);
+        if (!r.ok) {
+            failed_ = true;
+            emit insertFailed(m.id, r.status);
+            return;
+        }
+        const QString id = m.id;
+        queue_.pop_front();
+        emit inserted(id, r.status);
+    }
+}
+
+void StorageWorker::createTable()
+{
+    if (!conn_ || !conn_->isConnected()) {
+        emit tableCreated(false, kNotConnectedText, {});
+        return;
+    }
+    const CreateTableResult r = createDatabaseAndTable(*conn_, sqlFolder_);
+    emit tableCreated(r.ok, r.status, r.databaseError);
+    if (r.ok) {
+        failed_ = false;
+        flush();
+    }
+}
+
+void StorageWorker::shutdown()
+{
+    flush();
+    if (!queue_.empty()) {
+        const QString why = QStringLiteral("%1 readings were not stored when the program closed: %2")
+                                .arg(queue_.size())
+                                .arg(conn_ ? conn_->lastError() : kNotConnectedText);
+        trace_->add(QStringLiteral("error"), why);
+        trace_->write();
+        emit dropped(int(queue_.size()), why);
+        queue_.clear();
+    }
+    conn_.reset();
+}
+
+} // namespace ha

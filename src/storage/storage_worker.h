@@ -1,0 +1,63 @@
+#pragma once
+
+// The recording side of the measurement database, on its own thread: it owns
+// the program's main connection, connects when asked, and writes the readings
+// it is handed in order. A reading whose insert fails stays at the head of the
+// queue and is written again after the next successful connect; nothing is
+// dropped unless the queue passes its limit (a database that stays away for
+// days), and that is reported.
+
+#include "storage/connection_settings.h"
+#include "storage/sql_trace.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+namespace ha {
+
+class DbConnection;
+
+struct PendingMeasurement {
+    QString id;
+    QString unit;
+    double temperature = 0;
+    double dayNumber = 0;
+};
+
+class StorageWorker : public QObject {
+    Q_OBJECT
+public:
+    StorageWorker(std::shared_ptr<SqlTrace> trace, QString sqlFolder, int queueLimit);
+    ~StorageWorker() override;
+
+    // Called on the worker's thread (queued from the owner).
+    void connectTo(const ConnectionSettings& settings, int request);
+    void enqueue(const PendingMeasurement& measurement);
+    void createTable();
+    // Writes what it can, then disconnects; what is left is reported.
+    void shutdown();
+
+    int queued() const { return int(queue_.size()); }
+
+signals:
+    void connectFinished(int request, int result, const QString& version, const QString& error);
+    void inserted(const QString& id, const QString& status);
+    void insertFailed(const QString& id, const QString& error);
+    void dropped(int count, const QString& why);
+    void tableCreated(bool ok, const QString& status, const QString& databaseError);
+
+private:
+    void flush();
+
+    std::shared_ptr<SqlTrace> trace_;
+    QString sqlFolder_;
+    int queueLimit_;
+    std::unique_ptr<DbConnection> conn_;
+    std::deque<PendingMeasurement> queue_;
+    bool failed_ = false; // the last insert failed: wait for a new connection
+};
+
+} // namespace ha
