@@ -75,6 +75,7 @@ private:
     void stopAutomationOrCloseDevices() override;
 
     void attachWebServer();
+    void attachWebPage();
     void attachDatabase();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
