@@ -1,9 +1,9 @@
 #include "web/web_server_control.h"
 
 #include "config/date_time_text.h"
+#include "platform/shared_files.h"
 #include "web/chart_data_json.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,8 +25,8 @@ WebEnvironment makeEnvironment(WebExchange& exchange, SettingsModel& settings, c
         return ChartDataJson(from, to, current, database, [&labels](const QString& id) { return labels->label(id); });
     };
     env.authorizationErrorPage = readPageFile(folders.webTemplates() + QStringLiteral("/error.html"));
-    env.notFoundPage =
-        readPageFile(QCoreApplication::applicationDirPath() + QStringLiteral("/web/tpl/notfoundhtml.html"));
+    // A file that ships with the program: share/home-automation beside its folder.
+    env.notFoundPage = readPageFile(SharedFiles::forThisProgram().notFoundPage());
     return env;
 }
 
