@@ -77,13 +77,14 @@ rps() { awk '/Requests\/sec/ {print $2}' "$1"; }
 p99() { awk '$1 == "99%" {print $2}' "$1"; }
 non2xx() { awk '/Non-2xx/ {print $NF}' "$1"; }
 
-# Tick statistics between two wall-clock times: mean period, largest
-# deviation from 100 ms, and the 99th percentile of the deviation.
+# Tick statistics between two wall-clock times: mean period, the deviation
+# from 100 ms (median, 99th percentile, largest) and the share within 10 ms.
 ticks() {
   awk -v from="$1" -v to="$2" '$1 == "tick" && $2 >= from && $2 <= to {
-      d = $3 - 100; if (d < 0) d = -d; dev[n++] = d; sum += $3; if (d > max) max = d }
+      d = $3 - 100; if (d < 0) d = -d; dev[n++] = d; sum += $3; if (d > max) max = d; if (d <= 10) ok++ }
     END { if (n == 0) { print "no ticks"; exit }
-          asort(dev); printf "%d ticks, mean %.2f ms, max deviation %.2f ms, p99 deviation %.2f ms", n, sum / n, max, dev[int(n * 0.99)] }' \
+          asort(dev); printf "%d ticks, mean %.2f ms, median deviation %.2f ms, p99 %.2f ms, max %.2f ms, within 10 ms: %.0f%%",
+            n, sum / n, dev[int((n + 1) / 2)], dev[int(n * 0.99)], max, 100 * ok / n }' \
     "$work/ticks.log"
 }
 
@@ -115,3 +116,5 @@ echo "tick, idle:        $(ticks "$idle_from" "$idle_to")"
 echo "tick, under load:  $(ticks "$load_from" "$load_to")"
 sort -n "$work/id_times.txt" | awk '{ t[n++] = $1; s += $1 } END {
   if (n) printf "?id beside load:   %d answers, mean %.0f ms, max %.0f ms\n", n, 1000 * s / n, 1000 * t[n - 1] }'
+# Other work on the machine stretches the tick as much as the load does.
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

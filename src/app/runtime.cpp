@@ -378,6 +378,23 @@ void Runtime::createWebServer()
             return sensors_->threadExists() && sensors_->completedRounds() > 0;
         return engine_->currentTickSourceId() != 0;
     });
+    // The chart labels its series with the sensor list's names.
+    SensorListModel& list = sensors_->model();
+    const auto publish = [this, &list] {
+        web::SensorLabels::Names names;
+        for (const SensorListRow& row : list.rows())
+            names.insert(row.id, row.name);
+        web_->sensorLabels().publish(std::move(names));
+    };
+    QObject::connect(&list, &QAbstractItemModel::modelReset, web_.get(), publish);
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, web_.get(), publish);
+    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, web_.get(), publish);
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, web_.get(),
+            [publish](const QModelIndex& from, const QModelIndex& to) {
+                if (from.column() <= SensorListModel::NameColumn && to.column() >= SensorListModel::NameColumn)
+                    publish();
+            });
+    publish();
     webPage_ = std::make_unique<WebPageService>(*web_, PageFolders{paths_.webTemplates(), paths_.web()},
                                                 [this] { return layoutScene(); });
 }

@@ -2,6 +2,7 @@
 
 #include "config/date_time_text.h"
 #include "platform/shared_files.h"
+#include "web/chart_data_json.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,11 +14,16 @@ namespace ha::web {
 
 namespace {
 
-WebEnvironment makeEnvironment(WebExchange& exchange, SettingsModel& settings, const DataFolders& folders)
+WebEnvironment makeEnvironment(WebExchange& exchange, SettingsModel& settings, const DataFolders& folders,
+                               std::shared_ptr<const SensorLabels> labels)
 {
     WebEnvironment env;
     env.exchange = &exchange;
     env.settings = [&settings] { return settings.snapshot(); };
+    env.chart = [labels, database = folders.localDatabase()](std::int64_t from, std::int64_t to,
+                                                             const Settings& current) {
+        return ChartDataJson(from, to, current, database, [&labels](const QString& id) { return labels->label(id); });
+    };
     env.authorizationErrorPage = readPageFile(folders.webTemplates() + QStringLiteral("/error.html"));
     // A file that ships with the program: share/home-automation beside its folder.
     env.notFoundPage = readPageFile(SharedFiles::forThisProgram().notFoundPage());
@@ -65,7 +71,7 @@ bool ensureDefaultPage(const QString& root, QString* error)
 WebServerControl::WebServerControl(WebExchange& exchange, SettingsModel& settings, DataFolders folders,
                                    std::function<bool()> readyToStart, QObject* parent)
     : QObject(parent), settings_(settings), folders_(std::move(folders)), readyToStart_(std::move(readyToStart)),
-      server_(makeEnvironment(exchange, settings, folders_))
+      server_(makeEnvironment(exchange, settings, folders_, labels_))
 {
     autoTimer_.setInterval(1000);
     connect(&autoTimer_, &QTimer::timeout, this, &WebServerControl::TimerserverTimer);

@@ -7,6 +7,7 @@
 
 #include "config/data_folders.h"
 #include "config/settings_model.h"
+#include "web/sensor_labels.h"
 #include "web/web_server.h"
 
 #include <QObject>
@@ -52,6 +53,8 @@ public:
     static QString localPageAddress(const QString& portText);
 
     WebServer& server() { return server_; }
+    // The names that label the chart series; the sensor list publishes them.
+    SensorLabels& sensorLabels() { return *labels_; }
 
 signals:
     void runningChanged(bool running);
@@ -61,6 +64,7 @@ private:
     SettingsModel& settings_;
     DataFolders folders_;
     std::function<bool()> readyToStart_;
+    std::shared_ptr<SensorLabels> labels_ = std::make_shared<SensorLabels>(); // before the server that reads it
     WebServer server_;
     QTimer autoTimer_;
     QStringList log_;

@@ -1,0 +1,23 @@
+#pragma once
+
+// ChartDataJson: the answer to `from`/`to` from the measurement database. It
+// runs on the requesting server thread with a connection of its own, made
+// from the settings copy and closed at the end; the main connection belongs
+// to the main thread.
+
+#include "config/settings.h"
+#include "web/web_environment.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace ha::web {
+
+// `localDatabase` is the SQLite file of the local back-end; a chart request
+// never creates it. `label` gives a sensor's name for its series.
+ChartAnswer ChartDataJson(std::int64_t from, std::int64_t to, const Settings& settings, const QString& localDatabase,
+                          const std::function<QString(const QString& id)>& label);
+
+} // namespace ha::web
