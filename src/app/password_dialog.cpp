@@ -1,5 +1,7 @@
 #include "app/password_dialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -46,6 +48,11 @@ void PasswordDialog::setNote(const QString& text)
 {
     note_->setText(text);
     note_->setVisible(!text.isEmpty());
+    // Wide enough that a login and its password stay on one line each.
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, note_->fontMetrics().horizontalAdvance(line));
+    note_->setMinimumWidth(std::min(widest + 8, 720));
 }
 
 void PasswordDialog::showEvent(QShowEvent* event)
