@@ -123,7 +123,7 @@ private:
     statistics::StatisticsQueries queries_;
     double FMinDate = 0; // the first date in the database, as last read
     std::vector<statistics::Rgb> colorArray_;
-    std::unique_ptr<QTemporaryDir> exportDir_;
+    mutable std::unique_ptr<QTemporaryDir> exportDir_; // made at the first export
 
     QDateEdit* datefrom_ = nullptr;
     QTimeEdit* timefrom_ = nullptr;
