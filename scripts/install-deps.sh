@@ -14,6 +14,8 @@ if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
   PACKAGES+=(xvfb locales python3-aiosmtpd openssl systemd desktop-file-utils)
   # The web page in a real browser; the web benchmark's load generator and reference server.
   PACKAGES+=(chromium wrk nginx-light)
+  # The generated page driven in chromium by a small script over the DevTools pipe.
+  PACKAGES+=(nodejs)
   # The storage tests' private MariaDB server and the ODBC drivers (SQLite, FreeTDS).
   PACKAGES+=(mariadb-server libsqliteodbc tdsodbc)
 fi

@@ -4,6 +4,7 @@
 // boards, 96 relays, and on every row a switch condition (relay n follows two
 // of its neighbours), so every tick evaluates and reports all of them.
 
+#include "engine/automation_engine.h"
 #include "engine/condition_table.h"
 #include "platform/d2xx_sim.h"
 
@@ -36,5 +37,21 @@ inline void fillSwitchConditions(ConditionTable& t)
         t.setCell(n, 40, QStringLiteral("Switch condition"));
     }
 }
+
+// The installation started, its tick driven by the caller (onTick).
+struct RunningInstallation {
+    d2xx::SimulatedD2xx sim{twelveBoards()};
+    RelayOutputDriver driver{sim};
+    BoardSession boards{driver};
+    ManualClock clock;
+    AutomationEngine engine{driver, boards, clock};
+
+    RunningInstallation()
+    {
+        engine.setStartTickSource(false);
+        fillSwitchConditions(engine.table());
+        engine.acStartExecute();
+    }
+};
 
 } // namespace ha::bench

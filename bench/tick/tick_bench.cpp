@@ -6,7 +6,6 @@
 #include "platform/d2xx_sim.h"
 #include "support/full_installation.h"
 
-
 #include <benchmark/benchmark.h>
 
 using namespace ha;
@@ -14,26 +13,9 @@ using namespace ha::d2xx;
 
 namespace {
 
-struct Installation {
-    SimulatedD2xx sim;
-    RelayOutputDriver driver{sim};
-    BoardSession boards{driver};
-    ManualClock clock;
-    AutomationEngine engine{driver, boards, clock};
-
-    Installation() : sim(specs())
-    {
-        engine.setStartTickSource(false);
-        bench::fillSwitchConditions(engine.table());
-        engine.acStartExecute();
-    }
-
-    static std::vector<SimulatedBoardSpec> specs() { return bench::twelveBoards(); }
-};
-
 void runTicks(benchmark::State& state, std::chrono::microseconds latency)
 {
-    Installation inst;
+    bench::RunningInstallation inst;
     inst.sim.setLatency(latency);
     inst.sim.resetCounters();
     std::uint32_t counter = 0;

@@ -12,6 +12,7 @@
 #include "app/skin_look.h"
 #include "app/software_update.h"
 #include "app/statistics_window.h"
+#include "app/web_page_service.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "storage/measurement_storage.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -46,6 +48,7 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
     runtime_.boardServices().attachWindow(window_.get(), window_->settingsMenu(), window_->relayArea(), tray_);
     window_->workspace()->attachLayout(&runtime_.layout(), runtime_.paths().images());
     hooks.createWorkspaceTabs = [this] { window_->workspace()->createTabsFromLayout(); };
+    attachWebPage();
     hooks.saveWorkspaceLayout = [this] {
         if (IniStatus st = window_->workspace()->Sacuvajkomponente(); !st)
             runtime_.engine().logError(QStringLiteral(": Tabs error(") + st.error + QLatin1Char(')'));
@@ -68,6 +71,10 @@ AppShell::~AppShell()
 {
     if (!closed_ && window_)
         window_->close();
+    WebPageService& page = runtime_.webPage();
+    page.generator().waitForIdle();
+    page.setSceneSource({});
+    page.showError = {};
 }
 
 void AppShell::show()
@@ -123,6 +130,25 @@ void AppShell::createSettingsWindow()
             runtime_.engine().logError(QStringLiteral(": Settings error(") + st.error + QLatin1Char(')'));
         runtime_.settings().update([ms](Settings& s) { s.delaytimeMs = ms; });
     });
+}
+
+// The web page is drawn from the windows; "Refresh web page" asks for it and
+// shows what went wrong.
+void AppShell::attachWebPage()
+{
+    WebPageService& page = runtime_.webPage();
+    page.setSceneSource([this] {
+        const ApplicationMode mode = runtime_.engine().settings().mode;
+        return window_->workspace()->scene(runtime_.settings().current().webProject,
+                                           mode != ApplicationMode::RelaysOnly, mode != ApplicationMode::SensorsOnly);
+    });
+    page.showError = [this](const QString& text) {
+        if (window_->showError)
+            window_->showError(text);
+        else
+            QMessageBox::critical(window_.get(), window_->windowTitle(), text);
+    };
+    window_->refreshWebPage = [&page] { return page.refresh(); };
 }
 
 // The "Web server" page: Start and Stop act on the server and follow its

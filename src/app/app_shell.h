@@ -79,6 +79,7 @@ private:
     void stopAutomationOrCloseDevices() override;
 
     void attachWebServer();
+    void attachWebPage();
     void attachDatabase();
     void attachStatistics();
     void openSensorComponent(int row);

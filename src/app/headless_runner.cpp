@@ -2,6 +2,7 @@
 
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
+#include "platform/d2xx_sim.h"
 #include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 
@@ -53,6 +54,28 @@ void HeadlessRunner::watchStorage(MeasurementStorage& storage)
 void HeadlessRunner::showWebLog(web::WebServerControl& web)
 {
     connect(&web, &web::WebServerControl::messageAdded, this, [this](const QString& line) { print(QStringLiteral("web: ") + line); });
+}
+
+void HeadlessRunner::showSimulatedPins(d2xx::SimulatedD2xx& boards)
+{
+    boards_ = &boards;
+    connect(&engine_, &AutomationEngine::relayChanged, this, &HeadlessRunner::printPins);
+}
+
+void HeadlessRunner::printPins()
+{
+    for (const std::string& serial : boards_->attachedSerials()) {
+        const std::optional<std::uint8_t> pins = boards_->pins(serial);
+        if (!pins)
+            continue;
+        auto [it, added] = shownPins_.try_emplace(serial, -1);
+        if (it->second == *pins)
+            continue;
+        it->second = *pins;
+        print(QStringLiteral("board %1: pins %2")
+                  .arg(QString::fromStdString(serial))
+                  .arg(*pins, 8, 2, QLatin1Char('0')));
+    }
 }
 
 void HeadlessRunner::printRelay(int number)

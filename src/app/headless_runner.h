@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QTextStream>
 
+#include <map>
+#include <string>
+
 namespace ha {
 
 class AutomationEngine;
@@ -10,6 +13,9 @@ class MeasurementStorage;
 class SensorStation;
 namespace web {
 class WebServerControl;
+}
+namespace d2xx {
+class SimulatedD2xx;
 }
 
 // Runs the controller without windows: every state change goes to stdout.
@@ -21,13 +27,19 @@ public:
     void watchStorage(MeasurementStorage& storage);
     // Prints the web server's log lines as they come.
     void showWebLog(web::WebServerControl& web);
+    // The demo: what the simulated boards' pins hold, whenever a relay changes.
+    void showSimulatedPins(d2xx::SimulatedD2xx& boards);
 
 private:
     void printRelay(int number);
     void print(const QString& line);
 
+    void printPins();
+
     AutomationEngine& engine_;
     QTextStream& out_;
+    d2xx::SimulatedD2xx* boards_ = nullptr;
+    std::map<std::string, int> shownPins_; // by serial; what was printed last
 };
 
 } // namespace ha

@@ -216,6 +216,8 @@ int main(int argc, char** argv)
             out << runtime.generatedWebLogins() << Qt::endl;
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
         runner->showWebLog(runtime.web());
+        if (runtime.simulated())
+            runner->showSimulatedPins(*runtime.simulated());
         runner->watchStorage(runtime.storage());
         QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
         runtime.web().enableAutomaticStart();

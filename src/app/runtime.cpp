@@ -6,6 +6,7 @@
 #include "app/measurement_binding.h"
 #include "app/sensor_adapter_registration.h"
 #include "app/web_files.h"
+#include "app/web_page_service.h"
 #include "workspace/layout_scene.h"
 #include "boards/ftdi_registry.h"
 #include "config/ini_file.h"
@@ -355,6 +356,8 @@ void Runtime::createWebServer()
             return sensors_->threadExists() && sensors_->completedRounds() > 0;
         return engine_->currentTickSourceId() != 0;
     });
+    webPage_ = std::make_unique<WebPageService>(*web_, PageFolders{paths_.webTemplates(), paths_.web()},
+                                                [this] { return layoutScene(); });
 }
 
 Runtime::~Runtime()
@@ -381,6 +384,8 @@ void Runtime::close()
     // readings are refused), and saves the host list.
     if (web_)
         web_->acstopExecute();
+    if (webPage_)
+        webPage_->generator().waitForIdle(); // a page being drawn is finished, not cut off
     if (storage_)
         storage_->close();
     if (engine_ && engine_->isRunning())

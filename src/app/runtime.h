@@ -23,7 +23,7 @@
 #include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 #include "workspace/layout_file.h"
-#include "workspace/page_generator.h"
+#include "workspace/workspace_scene.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +31,7 @@
 namespace ha {
 
 class BoardServices;
+class WebPageService;
 
 // A real run never invents readings: the simulated installation runs only
 // when asked for (--demo), never as a stand-in for missing hardware.
@@ -96,11 +97,10 @@ public:
 
     // The workspace layout file, read at start-up and kept in memory.
     WorkspaceLayout& layout() { return layout_; }
-    // The web page's folders (web/tpl and web, whatever the server's root).
-    PageFolders pageFolders() const { return {paths_.webTemplates(), paths_.web()}; }
     // The page's scene from the saved layout and the running program (no windows).
     WorkspaceScene layoutScene();
-    PageGenerator& pageGenerator() { return pageGenerator_; }
+    // The generated web page (web/tpl and web, whatever the server's root).
+    WebPageService& webPage() { return *webPage_; }
 
 private:
     // The steps of the start, in their order.
@@ -143,12 +143,12 @@ private:
     std::unique_ptr<SensorStation> sensors_;
     std::unique_ptr<ProgramBinding> program_;
     std::unique_ptr<web::WebServerControl> web_;
+    std::unique_ptr<WebPageService> webPage_;
     QString startupNote_;
     QString generatedWebLogins_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
     bool closed_ = false;
     WorkspaceLayout layout_;
-    PageGenerator pageGenerator_;
 };
 
 } // namespace ha

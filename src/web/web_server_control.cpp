@@ -118,8 +118,9 @@ void WebServerControl::acstartExecute()
                        .arg(server_.boundAddress())
                        .arg(server_.boundPort()));
     DisplayMessage(QStringLiteral("Server started: ") + DateTimeToStr(QDateTime::currentDateTime()));
-    // The page itself: until pages are generated from the installation, the
-    // server's own status page stands in for a root that has none.
+    // A root without a page gets the server's own status page; the page
+    // generated from the installation follows (runningChanged), into the web
+    // folder only.
     if (!ensureDefaultPage(settings_.current().webRoot, &error))
         DisplayMessage(error);
     emit runningChanged(true);

@@ -180,10 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, AppShellModeTest,
 TEST_F(AppShellTest, WindowBoundsSplitterAndColumnsComeBackAfterAClose)
 {
     writeSettings("[Application]\r\nFirst=0\r\nCol1=150\r\nCol3=90\r\n[Form]\r\nWidth=820\r\nHeight=560\r\n"
-                  "Left=30\r\nTop=40\r\nLwSensorsHeight=200\r\n");
+                  "Left=30\r\nTop=40\r\nLwSensorsHeight=200\r\nPnelSensorswidth=380\r\n");
     start();
     EXPECT_EQ(window().size(), QSize(820, 560));
     EXPECT_EQ(window().sensorListHeight(), 200);
+    EXPECT_EQ(window().panelWidth(), 380) << "the panel beside the workspace";
     SensorListView* list = window().sensorList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->columnWidth(0), 150);
@@ -191,10 +192,12 @@ TEST_F(AppShellTest, WindowBoundsSplitterAndColumnsComeBackAfterAClose)
     list->setColumnWidth(1, 123);
     window().splitter()->setSizes({240, window().splitter()->height() - 240});
     window().resize(900, 600);
+    window().setPanelWidth(410);
     close();
     const QByteArray text = iniText();
     EXPECT_TRUE(text.contains("Col2=123\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("LwSensorsHeight=240\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PnelSensorswidth=410\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Width=900\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("State=0\r\n")) << text.toStdString();
 }

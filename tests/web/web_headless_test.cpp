@@ -1,5 +1,6 @@
 // The real program, headless on the demo installation: a fresh profile gets
-// its logins printed once, and the status answers at once with them.
+// its logins printed once, the status answers at once with them, and the
+// page is generated from the saved layout at the server's start.
 #include "web_test_client.h"
 
 #include "support/headless_environment.h"
@@ -62,6 +63,28 @@ TEST(HeadlessWeb, DemoServesTheStatusWithThePrintedLogins)
     EXPECT_EQ(doc["relay"][0][0].get<std::string>(), "Relay1");
     r.login = std::make_pair(std::string("qorvtelbu"), std::string("qorvtelbu"));
     EXPECT_EQ(httpRequest(port, r).status, 401);
+
+    // The page was generated from the saved layout when the server started:
+    // the demo's relays and its pictures with their maps.
+    r.login = std::make_pair(std::string("pelto"), guest.captured(1).toStdString());
+    r.target = "/";
+    HttpReply page;
+    for (int i = 0; i < 50; ++i) {
+        page = httpRequest(port, r);
+        if (page.body.find("<label for=\"Relay3\">") != std::string::npos)
+            break;
+        QThread::msleep(100);
+    }
+    EXPECT_NE(page.body.find("<label for=\"Relay3\">Relay3<span>(Heater)</span></label>"), std::string::npos)
+        << page.body;
+    EXPECT_NE(page.body.find("<a id=\"2\">Garden</a>"), std::string::npos);
+    EXPECT_NE(page.body.find("title=\"Relay3\" onClick=\"ClickOnArea(this)\""), std::string::npos);
+    r.target = "/tmp/image2.jpg";
+    const HttpReply jpeg = httpRequest(port, r);
+    EXPECT_EQ(jpeg.status, 200);
+    EXPECT_EQ(jpeg.body.substr(0, 3), std::string("\xFF\xD8\xFF")) << "a JPEG";
+    r.target = "/tmp/image2.txt";
+    EXPECT_NE(httpRequest(port, r).body.find("title=\"Relay9\""), std::string::npos) << "the garden's fountain";
 
     p.kill();
     p.waitForFinished();
