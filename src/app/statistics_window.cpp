@@ -392,28 +392,9 @@ void StatisticsWindow::btnfilterClick()
     lw_->clear();
     updateEnabled();
     setStatus(0, QString());
-    setStatus(0, kProcessing); // stays when the database is not connected
-    if (!context_.connected || !context_.connected())
-        return;
-    busyCursor(true);
-    const Period p = period();
-    const QString u = unit();
-    queries_.run<SummaryResult>(
-        connection(), [p, u](DbConnection& c) { return MinMAxAVg(c, p.from(), p.to(), u); },
-        [this](SummaryResult result) {
-            busyCursor(false);
-            if (!result.ok) {
-                setStatus(1, result.status);
-                emit answered();
-                return;
-            }
-            setRows(summaryRows(result.rows, context_.sensorName, decimals()));
-            setStatus(0, QString());
-            if (context_.settings->current().drawChart)
-                acdrawExecute();
-            else
-                emit answered();
-        });
+    summarise([this](const std::vector<SensorSummary>& summary) {
+        setRows(summaryRows(summary, context_.sensorName, decimals()));
+    });
 }
 
 void StatisticsWindow::acselectedonlyExecute()
@@ -424,7 +405,18 @@ void StatisticsWindow::acselectedonlyExecute()
         removeUncheckedRows(current);
         setRows(current);
     }
-    setStatus(0, kProcessing);
+    summarise([this](const std::vector<SensorSummary>& summary) {
+        std::vector<SummaryRow> updated = rows();
+        updateCheckedRows(updated, summary, decimals());
+        setRows(updated);
+    });
+}
+
+// Average, minimum and maximum of the period for `apply`; then the chart when
+// "Draw chart on Filter All" is set. An error goes to the second panel.
+void StatisticsWindow::summarise(std::function<void(const std::vector<SensorSummary>&)> apply)
+{
+    setStatus(0, kProcessing); // stays when the database is not connected
     if (!context_.connected || !context_.connected())
         return;
     busyCursor(true);
@@ -432,16 +424,14 @@ void StatisticsWindow::acselectedonlyExecute()
     const QString u = unit();
     queries_.run<SummaryResult>(
         connection(), [p, u](DbConnection& c) { return MinMAxAVg(c, p.from(), p.to(), u); },
-        [this](SummaryResult result) {
+        [this, apply = std::move(apply)](SummaryResult result) {
             busyCursor(false);
             if (!result.ok) {
                 setStatus(1, result.status);
                 emit answered();
                 return;
             }
-            std::vector<SummaryRow> updated = rows();
-            updateCheckedRows(updated, result.rows, decimals());
-            setRows(updated);
+            apply(result.rows);
             setStatus(0, QString());
             if (context_.settings->current().drawChart)
                 acdrawExecute();

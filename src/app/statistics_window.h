@@ -110,6 +110,7 @@ private:
     void buildMenus();
     QWidget* buildControls();
     void setRows(const std::vector<statistics::SummaryRow>& rows);
+    void summarise(std::function<void(const std::vector<SensorSummary>&)> apply);
     void updateEnabled();
     void setStatus(int panel, const QString& text);
     QString unit() const;
