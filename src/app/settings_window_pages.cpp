@@ -1,6 +1,8 @@
 // The settings window's "Data storage", "Web server" and "Notifications" pages.
 #include "app/password_dialog.h"
 #include "app/settings_window.h"
+
+#include "storage/database_controls.h"
 #include "notify/mail_service.h"
 
 #include <QCheckBox>
@@ -205,51 +207,27 @@ void SettingsWindow::updateDatabaseControls()
 {
     if (!cbdatabases_)
         return;
+    // Setting a check box runs this again: it must not end the outer load.
+    const bool wasLoading = loading_;
     loading_ = true;
     const Settings& s = model_.current();
     const auto backend = static_cast<DatabaseBackend>(cbdatabases_->currentIndex());
-    const bool mssql = backend == DatabaseBackend::MSSQL;
-    cbTcp_->setEnabled(mssql);
-    switch (backend) {
-    case DatabaseBackend::MySQL:
-        lbHost_->setText(QStringLiteral("Hostname / IP:"));
-        for (QWidget* w : std::initializer_list<QWidget*>{edHost_, edDbPort_, edDbUser_, edDbPassword_})
-            w->setEnabled(true);
-        cbwindows_->setEnabled(false);
-        cbwindows_->setChecked(false);
-        cbTcp_->setChecked(true);
-        edHost_->setEditText(s.mysql.host);
-        edDbPort_->setValue(s.mysql.port);
-        edDbUser_->setText(s.mysql.user);
-        edDbPassword_->setText(s.mysql.password);
-        break;
-    case DatabaseBackend::MSSQL: {
-        lbHost_->setText(QStringLiteral("Server:"));
-        edHost_->setEnabled(true);
-        cbwindows_->setEnabled(true);
-        cbTcp_->setChecked(s.mssqlTcp);
-        edDbPort_->setEnabled(cbTcp_->isChecked());
-        edHost_->setEditText(s.mssql.host);
-        edDbPort_->setValue(s.mssql.port);
-        const bool windows = cbwindows_->isChecked();
-        edDbUser_->setEnabled(!windows);
-        edDbPassword_->setEnabled(!windows);
-        edDbUser_->setText(windows ? QString() : s.mssql.user);
-        edDbPassword_->setText(windows ? QString() : s.mssql.password);
-        break;
-    }
-    case DatabaseBackend::Local:
-        lbHost_->setText(QStringLiteral("Hostname / IP:"));
-        for (QWidget* w : std::initializer_list<QWidget*>{edHost_, edDbPort_, edDbUser_, edDbPassword_, cbwindows_})
-            w->setEnabled(false);
-        edHost_->setEditText(QString());
-        edDbPort_->setValue(0);
-        edDbUser_->clear();
-        edDbPassword_->clear();
-        cbwindows_->setChecked(false);
-        break;
-    }
-    loading_ = false;
+    const bool tcp = backend == DatabaseBackend::MSSQL ? s.mssqlTcp : cbTcp_->isChecked();
+    const DatabaseControls c = Updatedatabasecontrols(backend, s, tcp, cbwindows_->isChecked());
+    lbHost_->setText(c.hostLabel);
+    edHost_->setEnabled(c.hostEnabled);
+    edDbPort_->setEnabled(c.portEnabled);
+    edDbUser_->setEnabled(c.userEnabled);
+    edDbPassword_->setEnabled(c.passwordEnabled);
+    cbwindows_->setEnabled(c.windowsEnabled);
+    cbTcp_->setEnabled(c.tcpEnabled);
+    cbwindows_->setChecked(c.windows);
+    cbTcp_->setChecked(c.tcp);
+    edHost_->setEditText(c.host);
+    edDbPort_->setValue(c.port);
+    edDbUser_->setText(c.user);
+    edDbPassword_->setText(c.password);
+    loading_ = wasLoading;
 }
 
 void SettingsWindow::showDatabaseStatus(const QString& text, bool ok)

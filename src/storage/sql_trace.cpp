@@ -24,7 +24,9 @@ QString SqlTrace::redactLocked(const QString& text) const
         QStringLiteral(R"(\b(PWD|Password)(\s*=\s*)(\{(?:[^}]|\}\})*\}?|[^;]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString result = text;
-    result.replace(attribute, QStringLiteral("\\1\\2***"));
+    if (text.contains(QLatin1String("pwd"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        result.replace(attribute, QStringLiteral("\\1\\2***"));
     for (const QString& secret : secrets_)
         result.replace(secret, QStringLiteral("***"));
     return result;
@@ -38,9 +40,9 @@ QString SqlTrace::redact(const QString& text) const
 
 void SqlTrace::add(const QString& kind, const QString& text)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QMutexLocker lock(&mutex_);
-    entries_.push_back(stamp + QLatin1Char(' ') + kind + QStringLiteral(": ") + redactLocked(text));
+    entries_.push_back({now, kind + QStringLiteral(": ") + redactLocked(text)});
     while (entries_.size() > size_t(kCapacity))
         entries_.pop_front();
 }
@@ -48,7 +50,12 @@ void SqlTrace::add(const QString& kind, const QString& text)
 QStringList SqlTrace::entries() const
 {
     QMutexLocker lock(&mutex_);
-    return QStringList(entries_.begin(), entries_.end());
+    QStringList lines;
+    lines.reserve(int(entries_.size()));
+    for (const Entry& e : entries_)
+        lines << QDateTime::fromMSecsSinceEpoch(e.msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                + QLatin1Char(' ') + e.text;
+    return lines;
 }
 
 bool SqlTrace::write(QString* error) const

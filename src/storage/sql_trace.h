@@ -39,10 +39,17 @@ public:
 private:
     QString redactLocked(const QString& text) const;
 
+    // The time is kept as a number and written out only when the entries are
+    // read: an entry is made for every statement, the text is rarely needed.
+    struct Entry {
+        qint64 msecs;
+        QString text;
+    };
+
     QString file_;
     mutable QMutex mutex_;
     mutable QMutex writeMutex_;
-    std::deque<QString> entries_;
+    std::deque<Entry> entries_;
     QStringList secrets_;
 };
 

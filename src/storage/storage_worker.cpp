@@ -39,7 +39,14 @@ void StorageWorker::enqueue(const PendingMeasurement& measurement)
         trace_->add(QStringLiteral("error"), QStringLiteral("oldest reading dropped: ") + why);
         emit dropped(1, why);
     }
-    flush();
+    // The readings already posted are taken first, then written together.
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            flushPosted_ = false;
+            flush();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void StorageWorker::flush()

@@ -58,6 +58,7 @@ private:
     std::unique_ptr<DbConnection> conn_;
     std::deque<PendingMeasurement> queue_;
     bool failed_ = false; // the last insert failed: wait for a new connection
+    bool flushPosted_ = false; // readings handed over together are written in one go
 };
 
 } // namespace ha

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -329,5 +330,57 @@ TEST_F(AppShellTest, FreshProfileShowsItsWebLoginsOnceInThePasswordDialog)
     start(); // the same profile again: nothing to show
     QCoreApplication::processEvents();
     EXPECT_EQ(shell->settingsWindow().findChild<PasswordDialog*>(QStringLiteral("TformpasswordLogins")), nullptr);
+    close();
+}
+
+// The "Data storage" page acts on the program's database: "Test connection"
+// connects with what the page shows, "Create table" and "Save settings" follow
+// the connection, the status line shows the outcome and "View log" opens the
+// SQL trace a failure wrote.
+TEST_F(AppShellTest, DatabasePageConnectsCreatesTheTableAndOpensTheLog)
+{
+    start();
+    SettingsWindow& settings = shell->settingsWindow();
+    QStringList openedFiles;
+    settings.openWithDefaultProgram = [&](const QString& path) { openedFiles << path; };
+    auto* backend = settings.findChild<QComboBox*>(QStringLiteral("cbdatabases"));
+    auto* host = settings.findChild<QComboBox*>(QStringLiteral("edHost"));
+    auto* port = settings.findChild<QSpinBox*>(QStringLiteral("edDbPort"));
+    auto* status = settings.findChild<QLabel*>(QStringLiteral("lbDbStatus"));
+    QPushButton* test = settings.button(QStringLiteral("btnTest"));
+    QPushButton* create = settings.button(QStringLiteral("btnCreateTable"));
+    QPushButton* save = settings.button(QStringLiteral("btnSaveSettings"));
+    QPushButton* viewLog = settings.button(QStringLiteral("btnViewLog"));
+    ASSERT_TRUE(backend && host && port && status && test && create && save && viewLog);
+
+    // A new profile uses the local database.
+    EXPECT_EQ(backend->currentText(), QStringLiteral("Local database"));
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+
+    test->click();
+    ASSERT_TRUE(waitFor([&] { return status->text() == QStringLiteral("Connected to Local database!"); }))
+        << status->text().toStdString();
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    create->click();
+    ASSERT_TRUE(waitFor([&] { return status->text() == QStringLiteral("Database and table are ready to use!"); }))
+        << status->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/DB/cvhomeautomation.s3db")));
+
+    // A MySQL server that is not there: the driver's message, the buttons
+    // that need a connection off, and the trace written for "View log".
+    backend->setCurrentIndex(0);
+    host->setEditText(QStringLiteral("127.0.0.1"));
+    port->setValue(1);
+    EXPECT_EQ(runtime->settings().current().database, DatabaseBackend::MySQL);
+    test->click();
+    ASSERT_TRUE(waitFor([&] { return !create->isEnabled() && status->text() != QStringLiteral("Connecting.."); }, 15000))
+        << status->text().toStdString();
+    EXPECT_FALSE(status->text().isEmpty());
+    EXPECT_FALSE(save->isEnabled());
+    viewLog->click();
+    EXPECT_EQ(openedFiles, QStringList{dir.path() + QStringLiteral("/DB/log.txt")});
     close();
 }

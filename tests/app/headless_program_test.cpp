@@ -4,7 +4,11 @@
 #include <QDir>
 #include "support/headless_environment.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,4 +101,43 @@ TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)
     EXPECT_TRUE(run.out.contains(QStringLiteral("state: running"))) << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Assigned"))) << run.out.toStdString();
     EXPECT_TRUE(ha::testing::readBytes(ini).contains("Mode=1"));
+}
+
+// A new profile records into the local database, made on the first reading
+// worth storing, while the program runs without windows; the rows are there
+// after the close.
+TEST(HeadlessProgram, ReadingsAreStoredInTheLocalDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Data")));
+    // One round a second, every reading stored.
+    ha::testing::writeBytes(dir.path() + QStringLiteral("/Data/settings.ini"),
+                            "[Meni]\r\nIntervalsec=1\r\n[Statistic]\r\nEachmeasurement=1\r\n");
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--demo"), QStringLiteral("--mode"), QStringLiteral("sensors"),
+                                             QStringLiteral("--quit-after"), QStringLiteral("6000")});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("database: Connected to Local database!"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": Inserted temperature measurement to: Local database at ")))
+        << run.out.toStdString();
+
+    const QString file = dir.path() + QStringLiteral("/DB/cvhomeautomation.s3db");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    int rows = 0;
+    QStringList units;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("headless check"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(QStringLiteral("SELECT COUNT(*), MIN(unit), MAX(unit), MIN(datetimes) FROM temp_sensors"), db);
+        ASSERT_TRUE(q.next()) << q.lastError().text().toStdString();
+        rows = q.value(0).toInt();
+        units = {q.value(1).toString(), q.value(2).toString()};
+        // Day numbers of today, local time.
+        EXPECT_NEAR(q.value(3).toDouble(), QDate(1899, 12, 30).daysTo(QDate::currentDate()), 1.0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("headless check"));
+    // Every "stored" line printed is a row in the file.
+    EXPECT_EQ(rows, run.out.count(QStringLiteral(": Inserted temperature measurement to: Local database at ")));
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(units, (QStringList{QStringLiteral("C"), QStringLiteral("C")}));
 }
