@@ -75,7 +75,9 @@ MainWindow::MainWindow(AutomationEngine& engine, SensorStation* sensors, Program
     relayContainer_ = new DropCanvas(DropSite::RelayArea, *workspace_, SB_);
     relayContainer_->setObjectName(QStringLiteral("relayArea"));
     SB_->setWidget(relayContainer_);
-    SB_->setMinimumWidth(relayGridExtent(kRelayGridColumns).width() + 24);
+    // The four columns fit the panel's stored width (315 by default); with a
+    // vertical scroll bar the area scrolls sideways too.
+    SB_->setMinimumWidth(relayGridExtent(kRelayGridColumns).width() + 2 * SB_->frameWidth());
     workspace_->attachRelayArea(relayContainer_);
     relaylabela_ = new QLabel(relayGroup_);
     relaylabela_->setObjectName(QStringLiteral("relaylabela"));

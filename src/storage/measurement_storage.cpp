@@ -18,12 +18,13 @@ MeasurementStorage::MeasurementStorage(StoragePaths paths, std::function<Connect
     worker_ = new StorageWorker(trace_, paths_.sqlFolder, kQueueLimit);
     worker_->moveToThread(&thread_);
     connect(worker_, &StorageWorker::connectFinished, this, &MeasurementStorage::onConnectFinished);
-    connect(worker_, &StorageWorker::inserted, this, [this](const QString& id, const QString& status) {
-        --pending_;
+    connect(worker_, &StorageWorker::inserted, this, [this](const QStringList& ids, const QStringList& statuses) {
+        pending_ -= int(ids.size());
         insertFailing_ = false;
         failureLogged_ = false;
         lastInsertError_.clear();
-        emit recorded(id, status);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            emit recorded(ids[i], statuses.value(i));
     });
     connect(worker_, &StorageWorker::insertFailed, this, &MeasurementStorage::onInsertFailed);
     connect(worker_, &StorageWorker::dropped, this, [this](int count, const QString& why) {

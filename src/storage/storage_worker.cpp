@@ -53,18 +53,24 @@ void StorageWorker::flush()
 {
     if (failed_ || !conn_ || !conn_->isConnected())
         return;
+    QStringList ids;
+    QStringList statuses;
     while (!queue_.empty()) {
         const PendingMeasurement& m = queue_.front();
         const InsertResult r = InsertRecord(*conn_, m.id, m.unit, m.temperature, m.dayNumber);
         if (!r.ok) {
             failed_ = true;
+            if (!ids.isEmpty())
+                emit inserted(ids, statuses);
             emit insertFailed(m.id, r.status);
             return;
         }
-        const QString id = m.id;
+        ids << m.id;
+        statuses << r.status;
         queue_.pop_front();
-        emit inserted(id, r.status);
     }
+    if (!ids.isEmpty())
+        emit inserted(ids, statuses);
 }
 
 void StorageWorker::createTable()

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -44,7 +45,9 @@ public:
 
 signals:
     void connectFinished(int request, int result, const QString& version, const QString& error);
-    void inserted(const QString& id, const QString& status);
+    // The readings written in one go, in order: one hand-over to the owner's
+    // thread for the lot rather than one per reading.
+    void inserted(const QStringList& ids, const QStringList& statuses);
     void insertFailed(const QString& id, const QString& error);
     void dropped(int count, const QString& why);
     void tableCreated(bool ok, const QString& status, const QString& databaseError);

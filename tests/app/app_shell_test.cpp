@@ -181,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, AppShellModeTest,
 TEST_F(AppShellTest, WindowBoundsSplitterAndColumnsComeBackAfterAClose)
 {
     writeSettings("[Application]\r\nFirst=0\r\nCol1=150\r\nCol3=90\r\n[Form]\r\nWidth=820\r\nHeight=560\r\n"
-                  "Left=30\r\nTop=40\r\nLwSensorsHeight=200\r\nPnelSensorswidth=380\r\n");
+                  "Left=30\r\nTop=40\r\nLwSensorsHeight=200\r\nPnelSensorswidth=315\r\n");
     start();
     EXPECT_EQ(window().size(), QSize(820, 560));
     EXPECT_EQ(window().sensorListHeight(), 200);
-    EXPECT_EQ(window().panelWidth(), 380) << "the panel beside the workspace";
+    EXPECT_EQ(window().panelWidth(), 315) << "the panel beside the workspace, at its default width";
     SensorListView* list = window().sensorList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->columnWidth(0), 150);

@@ -299,6 +299,14 @@
       });
     }
     window.addEventListener('resize', placeSpots);
+    var picture = $('picture');
+    if (picture && !$('image')) {
+      // The first tab has no picture: its placeholder stays in the page.
+      // Show the first tab that has one, if any.
+      picture.textContent = '';
+      var first = document.querySelector('#navigation a:not([id="ch"])');
+      if (first) showTab(first);
+    }
     preparePicture();
     poll();
   }
