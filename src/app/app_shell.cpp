@@ -100,6 +100,16 @@ void AppShell::createSettingsWindow()
     settings_->setProgram(&runtime_.program());
     settings_->setSqlTracePath(runtime_.paths().sqlTrace());
     settings_->setDelaytimeApplier([this](int ms) { runtime_.applyDelaytime(ms); });
+    settings_->setOneWireAdapterApplier(
+        [this](const QString& path, int baud) { runtime_.applyOneWireAdapter(path, baud); });
+    if (runtime_.simulatedBoards())
+        settings_->setAdapterNote(QStringLiteral("This demo reads its simulated 1-Wire net; the adapter is used in "
+                                                 "a run without --demo."));
+    connect(window_.get(), &MainWindow::oneWireSettingsRequested, this, [this] {
+        settings_->showPage(SettingsWindow::Page::OneWire);
+        settings_->show();
+        settings_->raise();
+    });
     connect(settings_, &SettingsWindow::skinChanged, this, [](int index) { applySkinLook(index, false); });
     attachWebServer();
     attachDatabase();

@@ -18,7 +18,9 @@
 #include <optional>
 
 #include "app/board_services.h"
+#include "config/ini_file.h"
 #include "config/number_locale.h"
+#include "config/settings_io.h"
 #include "expr/expr_cli.h"
 #include "platform/restarter.h"
 #include "platform/shared_files.h"
@@ -54,15 +56,15 @@ bool underSystemd()
     return !qEnvironmentVariableIsEmpty("INVOCATION_ID");
 }
 
-bool validBaud(int baud)
-{
-    return baud == 9600 || baud == 19200 || baud == 57600 || baud == 115200;
-}
-
 int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
 {
     const ha::SharedFiles shared = ha::SharedFiles::forThisProgram();
     const ha::AppPaths data(options.root);
+    // Read only: looking must not create or change settings.ini.
+    ha::IniFile ini(data.settingsIni());
+    ini.load();
+    const ha::Settings settings = ha::readSettings(ini, data.root()).settings;
+    const QString adapter = options.oneWireAdapter.value_or(settings.oneWireAdapter);
     out << "Program: " << QCoreApplication::applicationFilePath() << Qt::endl;
     out << "Shared files: " << (shared.found() ? shared.root() : QStringLiteral("not found")) << Qt::endl;
     if (!shared.found())
@@ -71,8 +73,8 @@ int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
         out << "  " << file << ": " << (shared.missing().contains(file) ? "missing" : "found") << Qt::endl;
     out << "Data folder: " << data.root() << Qt::endl;
     out << "1-Wire: "
-        << (options.oneWireAdapter.isEmpty() ? QStringLiteral("kernel masters in ") + options.w1Root
-                                             : QStringLiteral("serial adapter ") + options.oneWireAdapter)
+        << (adapter.isEmpty() ? QStringLiteral("kernel masters in ") + options.w1Root
+                              : QStringLiteral("serial adapter ") + adapter)
         << Qt::endl;
     return shared.missing().isEmpty() ? 0 : 1;
 }
@@ -91,12 +93,12 @@ void addOptions(QCommandLineParser& parser)
          QStringLiteral("mode")},
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
         {QStringLiteral("onewire-adapter"),
-         QStringLiteral("Serial 1-Wire adapter (DS2480B), e.g. /dev/serial/by-id/usb-FTDI_...; without it the "
-                        "kernel's 1-Wire masters are read."),
+         QStringLiteral("Serial 1-Wire adapter (DS2480B), e.g. /dev/serial/by-id/usb-FTDI_..., over the setting; "
+                        "empty: the kernel's 1-Wire masters."),
          QStringLiteral("device")},
-        {QStringLiteral("onewire-baud"), QStringLiteral("Baud rate for the serial 1-Wire adapter: 9600 (default), "
-                                                        "19200, 57600 or 115200."),
-         QStringLiteral("baud"), QStringLiteral("9600")},
+        {QStringLiteral("onewire-baud"), QStringLiteral("Baud rate for the serial 1-Wire adapter: 9600, 19200, "
+                                                        "57600 or 115200 (over the setting)."),
+         QStringLiteral("baud")},
         {QStringLiteral("paths"), QStringLiteral("Print where the program finds its files and keeps its data, and exit.")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds (for scripts)."),
          QStringLiteral("ms")},
@@ -124,8 +126,10 @@ Options readOptions(const QCommandLineParser& parser)
     }
     if (parser.isSet(QStringLiteral("start")))
         o.runtime.autoStart = true;
-    o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
-    o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
+    if (parser.isSet(QStringLiteral("onewire-adapter")))
+        o.runtime.oneWireAdapter = parser.value(QStringLiteral("onewire-adapter"));
+    if (parser.isSet(QStringLiteral("onewire-baud")))
+        o.runtime.oneWireBaud = parser.value(QStringLiteral("onewire-baud")).toInt();
     o.headless = parser.isSet(QStringLiteral("headless")) || !hasDisplay();
     o.quitAfterMs = parser.value(QStringLiteral("quit-after")).toInt();
     if (parser.isSet(QStringLiteral("web-port")))
@@ -179,7 +183,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     if (options.showPaths)
         return printPaths(options.runtime, out);
-    if (!validBaud(options.runtime.oneWireBaud)) {
+    if (options.runtime.oneWireBaud && !ha::validOneWireBaud(*options.runtime.oneWireBaud)) {
         QTextStream(stderr) << "--onewire-baud must be 9600, 19200, 57600 or 115200" << Qt::endl;
         return 2;
     }

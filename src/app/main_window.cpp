@@ -361,9 +361,10 @@ void MainWindow::buildSensorSide()
     connect(&sensors_->handler(), &SensorReadingHandler::changePanelUpdated, panels_[3], &QLabel::setText);
     sensorsMenu_ = new QMenu(QStringLiteral("Sensors"), this);
     menuBar()->insertMenu(helpMenu_->menuAction(), sensorsMenu_); // "Help" stays last
-    QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"));
-    setup->setEnabled(false); // the adapter's port tool belongs to the adapter's own software
-    setup->setToolTip(QStringLiteral("No port setup tool is installed for the 1-Wire adapter"));
+    // The adapter is chosen on the settings window's 1-wire page.
+    QAction* setup = sensorsMenu_->addAction(QStringLiteral("1-wire settings"), this,
+                                             &MainWindow::oneWireSettingsRequested);
+    setup->setObjectName(QStringLiteral("acOneWireSettings"));
     sensorsMenu_->addAction(QStringLiteral("1 wire status"), this, &MainWindow::openOneWireStatus);
 }
 

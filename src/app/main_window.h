@@ -95,6 +95,8 @@ public:
 signals:
     // The 1-Wire status window's "Save" (the delay is already on the running thread).
     void delaytimeSaved(int ms);
+    // Sensors -> "1-wire settings".
+    void oneWireSettingsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,11 @@
 
 namespace ha {
 
+bool validOneWireBaud(int baud)
+{
+    return baud == 9600 || baud == 19200 || baud == 57600 || baud == 115200;
+}
+
 OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::function<std::int64_t()> now)
 {
     OneWireChoice choice;

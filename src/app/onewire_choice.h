@@ -33,8 +33,11 @@ struct OneWireChoice {
 // `now` is the simulated net's time (the demo's drifting sensors).
 OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::function<std::int64_t()> now);
 
+// The baud rates the DS2480B speaks: 9600, 19200, 57600 and 115200.
+bool validOneWireBaud(int baud);
+
 // The text in front of the kernel net's account of what is missing.
 inline const QString kNoAdapterPrefix =
-    QStringLiteral("No 1-Wire adapter: no serial adapter is set (Settings, 1-wire page, or --onewire-adapter) and ");
+    QStringLiteral("No 1-Wire adapter: no serial adapter is set (Sensors -> 1-wire settings, or --onewire-adapter) and ");
 
 } // namespace ha

@@ -157,16 +157,15 @@ void Runtime::createSensorSide()
 {
     // The 1-Wire net: the demo's drifting sensors with simulated boards, else
     // the serial adapter when one is set, else the kernel's masters.
-    auto sensorClock = std::make_shared<SystemSensorClock>();
-    OneWireChoiceOptions oneWireOptions;
-    oneWireOptions.demo = simulated_ != nullptr;
-    oneWireOptions.adapterPath = options_.oneWireAdapter;
-    oneWireOptions.adapterBaud = options_.oneWireBaud;
-    oneWireOptions.w1Root = options_.w1Root;
-    OneWireChoice oneWireChoice = chooseOneWireNet(oneWireOptions, [sensorClock] { return sensorClock->nowMs(); });
-    oneWireKind_ = oneWireChoice.kind;
-    std::shared_ptr<OneWireNet> oneWire = oneWireChoice.net;
-    sensors_ = std::make_unique<SensorStation>(*engine_, oneWire, sensorClock);
+    sensorClock_ = std::make_shared<SystemSensorClock>();
+    const Settings& s = settings_->current();
+    int baud = options_.oneWireBaud.value_or(s.oneWireBaud);
+    if (!validOneWireBaud(baud)) {
+        log(QStringLiteral(": Settings error(Sensor/AdapterBaud %1 is no baud rate of the adapter; 9600 is used)").arg(baud));
+        baud = 9600;
+    }
+    sensors_ = std::make_unique<SensorStation>(*engine_, chooseNet(options_.oneWireAdapter.value_or(s.oneWireAdapter), baud),
+                                               sensorClock_);
     // Without windows a stored sensor object comes back when its tab is in the layout.
     sensors_->setComponentRestorer([this](const QString& id) {
         return layout_.restoreSensor(id, [this](const QString& name) { return layoutParentExists(layout_, name); });
@@ -326,13 +325,36 @@ void Runtime::openDeviceRegistry()
         *engine_, BoardServicePaths{paths_.devicesIni(), paths_.data() + QStringLiteral("/restarter.ini")}, simulated_);
     if (!boardServices_->note().isEmpty())
         note(boardServices_->note());
-    if (oneWireKind_ == OneWireKind::SerialAdapter) {
-        // The adapter's chip is never opened as a relay board.
-        const SensorAdapterRegistration adapter =
-            registerSensorAdapter(options_.oneWireAdapter, *session_, options_.sysRoot);
-        if (!adapter.note.isEmpty())
-            engine_->logError(QStringLiteral(": ") + adapter.note);
-    }
+    registerOneWireAdapter();
+}
+
+std::shared_ptr<OneWireNet> Runtime::chooseNet(const QString& adapter, int baud)
+{
+    OneWireChoiceOptions choice;
+    choice.demo = simulated_ != nullptr;
+    choice.adapterPath = adapter;
+    choice.adapterBaud = baud;
+    choice.w1Root = options_.w1Root;
+    OneWireChoice chosen = chooseOneWireNet(choice, [clock = sensorClock_] { return clock->nowMs(); });
+    oneWireKind_ = chosen.kind;
+    oneWireAdapter_ = chosen.kind == OneWireKind::SerialAdapter ? adapter : QString();
+    return chosen.net;
+}
+
+void Runtime::registerOneWireAdapter()
+{
+    if (oneWireAdapter_.isEmpty())
+        return;
+    // The adapter's chip is never opened as a relay board.
+    const SensorAdapterRegistration adapter = registerSensorAdapter(oneWireAdapter_, *session_, options_.sysRoot);
+    if (!adapter.note.isEmpty())
+        engine_->logError(QStringLiteral(": ") + adapter.note);
+}
+
+void Runtime::applyOneWireAdapter(const QString& devicePath, int baud)
+{
+    sensors_->replaceNet(chooseNet(devicePath, validOneWireBaud(baud) ? baud : 9600));
+    registerOneWireAdapter();
 }
 
 void Runtime::openProgramFile()

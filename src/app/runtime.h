@@ -47,10 +47,11 @@ struct RuntimeOptions {
     QString root = AppPaths::defaultRoot();
     std::optional<ApplicationMode> mode;
     std::optional<bool> autoStart;
-    // The serial 1-Wire adapter (DS2480B) and its baud rate; without one the
-    // kernel's 1-Wire masters are read.
-    QString oneWireAdapter;
-    int oneWireBaud = 9600;
+    // The serial 1-Wire adapter (DS2480B) and its baud rate for this run, over
+    // the settings (Sensor/Adapter, Sensor/AdapterBaud); an empty adapter
+    // means the kernel's 1-Wire masters.
+    std::optional<QString> oneWireAdapter;
+    std::optional<int> oneWireBaud;
     QString w1Root = kDefaultW1DevicesRoot;
     QString sysRoot = QStringLiteral("/sys");
 };
@@ -81,6 +82,9 @@ public:
     d2xx::SimulatedD2xx* simulated() { return simulated_; }
     QString startupNote() const { return startupNote_; }
     OneWireKind oneWireKind() const { return oneWireKind_; }
+    // The 1-Wire page's adapter "Save": the net changes at once; a running
+    // acquisition thread starts again on it.
+    void applyOneWireAdapter(const QString& devicePath, int baud);
     SensorStation& sensors() { return *sensors_; }
     MeasurementStorage& storage() { return *storage_; }
     // What the program does once it is up (window shown or headless run begun):
@@ -103,6 +107,8 @@ public:
     WebPageService& webPage() { return *webPage_; }
 
 private:
+    std::shared_ptr<OneWireNet> chooseNet(const QString& adapter, int baud);
+    void registerOneWireAdapter();
     // The steps of the start, in their order.
     void openErrorLog();
     void createDataFolders();
@@ -147,6 +153,8 @@ private:
     QString startupNote_;
     QString generatedWebLogins_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
+    QString oneWireAdapter_;  // the adapter in use, empty for none
+    std::shared_ptr<SystemSensorClock> sensorClock_;
     bool closed_ = false;
     WorkspaceLayout layout_;
 };

@@ -46,6 +46,16 @@ void SensorStation::stop()
     acquisition_.StopSensorThread();
 }
 
+void SensorStation::replaceNet(std::shared_ptr<OneWireNet> net)
+{
+    const bool running = acquisition_.thread() != nullptr;
+    if (running)
+        stop();
+    acquisition_.setNet(std::move(net));
+    if (running)
+        start();
+}
+
 void SensorStation::restartAfterError()
 {
     const bool stoppedWithRelays = engine_.settings().mode == ApplicationMode::Both && !engine_.isRunning();

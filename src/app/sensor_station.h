@@ -44,6 +44,8 @@ public:
     // mode "Both" the click only clears the panel: the next Start brings the
     // sensors back with the boards.
     void restartAfterError();
+    // Another net (a new adapter setting): a running thread starts again on it.
+    void replaceNet(std::shared_ptr<OneWireNet> net);
     static constexpr int kWatchAgainAfterMs = 500;
 
     // SensorSide (the engine's view)

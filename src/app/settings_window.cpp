@@ -2,6 +2,7 @@
 
 #include "app/condition_manager_dialog.h"
 #include "config/skins.h"
+#include "platform/serial_device_identity.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -151,6 +152,8 @@ void SettingsWindow::loadControls()
     cbActivate_->setChecked(s.mail.activate);
 
     seDelaytime_->setValue(s.delaytimeMs);
+    cbAdapter_->setEditText(s.oneWireAdapter);
+    cbAdapterBaud_->setCurrentText(QString::number(s.oneWireBaud));
     loading_ = false;
     updateDatabaseControls();
     updateWebAddress();
@@ -332,10 +335,77 @@ QWidget* SettingsWindow::buildOneWirePage()
     row->addWidget(lbDelaySaved_, 1);
     g->addLayout(row);
     layout->addWidget(wait);
+
+    // The serial adapter: this program's own setting (the original had its
+    // adapter driver's setup tool here).
+    auto* adapter = group(QStringLiteral("1-Wire adapter:"), page);
+    auto* form = new QFormLayout(adapter);
+    cbAdapter_ = named(new QComboBox(adapter), "cbAdapter");
+    cbAdapter_->setEditable(true);
+    cbAdapter_->setInsertPolicy(QComboBox::NoInsert);
+    cbAdapter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbAdapter_->setMinimumContentsLength(28);
+    cbAdapter_->setToolTip(QStringLiteral("The serial device of a DS2480B adapter (DS9097U and its USB versions)"));
+    setDeviceFolder(QStringLiteral("/dev"));
+    form->addRow(QStringLiteral("Serial adapter (DS2480B):"), cbAdapter_);
+    cbAdapterBaud_ = named(new QComboBox(adapter), "cbAdapterBaud");
+    for (const char* baud : {"9600", "19200", "57600", "115200"})
+        cbAdapterBaud_->addItem(QString::fromLatin1(baud));
+    cbAdapterBaud_->setMaximumWidth(120);
+    form->addRow(QStringLiteral("Baud rate:"), cbAdapterBaud_);
+    auto* hint = new QLabel(QStringLiteral("Empty: the kernel's 1-Wire bus masters (/sys/bus/w1/devices)."), adapter);
+    hint->setWordWrap(true);
+    form->addRow(hint);
+    lbAdapterNote_ = named(new QLabel(adapter), "lbAdapterNote");
+    lbAdapterNote_->setWordWrap(true);
+    lbAdapterNote_->hide();
+    form->addRow(lbAdapterNote_);
+    auto* adapterRow = new QHBoxLayout;
+    auto* saveAdapter = named(new QPushButton(QStringLiteral("Save"), adapter), "btnSaveAdapter");
+    lbAdapterSaved_ = named(new QLabel(adapter), "lbAdapterSaved");
+    adapterRow->addWidget(saveAdapter);
+    adapterRow->addWidget(lbAdapterSaved_, 1);
+    form->addRow(adapterRow);
+    layout->addWidget(adapter);
     layout->addStretch(1);
     connect(save, &QPushButton::clicked, this, &SettingsWindow::saveDelaytime);
     connect(seDelaytime_, &QSpinBox::valueChanged, lbDelaySaved_, &QLabel::clear);
+    connect(saveAdapter, &QPushButton::clicked, this, &SettingsWindow::saveOneWireAdapter);
+    connect(cbAdapter_, &QComboBox::editTextChanged, lbAdapterSaved_, &QLabel::clear);
+    connect(cbAdapterBaud_, &QComboBox::currentIndexChanged, lbAdapterSaved_, &QLabel::clear);
     return page;
+}
+
+void SettingsWindow::setDeviceFolder(const QString& devRoot)
+{
+    const QString typed = cbAdapter_->currentText();
+    cbAdapter_->clear();
+    cbAdapter_->addItem(QString());  // none: the kernel's masters
+    cbAdapter_->addItems(serialDeviceCandidates(devRoot));
+    cbAdapter_->setEditText(typed);
+}
+
+void SettingsWindow::setAdapterNote(const QString& note)
+{
+    lbAdapterNote_->setText(note);
+    lbAdapterNote_->setVisible(!note.isEmpty());
+}
+
+void SettingsWindow::saveOneWireAdapter()
+{
+    const QString path = cbAdapter_->currentText().trimmed();
+    const int baud = cbAdapterBaud_->currentText().toInt();
+    if (IniStatus st = store_.saveOneWireAdapter(path, baud); !st) {
+        fail(st.error);
+        return;
+    }
+    model_.update([&](Settings& s) {
+        s.oneWireAdapter = path;
+        s.oneWireBaud = baud;
+    });
+    if (applyAdapter_)
+        applyAdapter_(path, baud);
+    lbAdapterSaved_->setText(QStringLiteral("Saved!"));
 }
 
 void SettingsWindow::saveDelaytime()

@@ -47,6 +47,15 @@ public:
     void setSkinsActive(bool active) { skinsActive_ = active; }
     // The 1-Wire "Save": the new delay for a running acquisition thread.
     void setDelaytimeApplier(std::function<void(int ms)> apply) { applyDelaytime_ = std::move(apply); }
+    // The 1-Wire adapter's "Save": the program reads the new net at once.
+    void setOneWireAdapterApplier(std::function<void(const QString& devicePath, int baud)> apply)
+    {
+        applyAdapter_ = std::move(apply);
+    }
+    // Where the adapter choice list looks for serial devices.
+    void setDeviceFolder(const QString& devRoot);
+    // A line under the adapter field (the demo reads its simulated net).
+    void setAdapterNote(const QString& note);
     // Where "View log" finds the database's SQL trace.
     void setSqlTracePath(const QString& path) { sqlTracePath_ = path; }
     // The database's status line under the buttons (`ok`: the success picture).
@@ -102,6 +111,7 @@ public:
     void DisplayMessage(const QString& Msg); // appends a line to the server log
     // 1-Wire page
     void saveDelaytime();
+    void saveOneWireAdapter();
 
     // The web server, the database and the statistics window attach to these
     // buttons once they exist; until then they stay disabled.
@@ -139,6 +149,7 @@ private:
     MailService* mail_ = nullptr;
     ProgramBinding* program_ = nullptr;
     std::function<void(int)> applyDelaytime_;
+    std::function<void(const QString&, int)> applyAdapter_;
     QString sqlTracePath_;
     bool skinsActive_ = true;
     bool restartMark_ = false;
@@ -216,6 +227,10 @@ private:
     // 1-Wire
     QSpinBox* seDelaytime_ = nullptr;
     QLabel* lbDelaySaved_ = nullptr;
+    QComboBox* cbAdapter_ = nullptr;
+    QComboBox* cbAdapterBaud_ = nullptr;
+    QLabel* lbAdapterSaved_ = nullptr;
+    QLabel* lbAdapterNote_ = nullptr;
 };
 
 // Texts of the window.

@@ -119,6 +119,11 @@ struct Settings {
 
     // Sensor
     int delaytimeMs = 750;          // "Wait for sensor response:", 600 to 5000
+    // The serial 1-Wire adapter (DS2480B) and its baud rate, from the 1-wire
+    // page's "Save"; empty: the kernel's 1-Wire masters. Not in the original
+    // key table: the original took its adapter from its driver's own setup.
+    QString oneWireAdapter;         // Adapter
+    int oneWireBaud = 9600;         // AdapterBaud: 9600, 19200, 57600 or 115200
 
     // Update: where the software update looks (defaults are the build's)
     QString updateProductPage = defaultUpdateAddress(UpdateAddress::ProductPage);

@@ -147,6 +147,14 @@ IniStatus writeDelaytime(IniFile& ini, int ms)
     return ini.writeInteger(QStringLiteral("Sensor"), QStringLiteral("Delaytime"), ms);
 }
 
+IniStatus writeOneWireAdapter(IniFile& ini, const QString& devicePath, int baud)
+{
+    Settings s;
+    s.oneWireAdapter = devicePath;
+    s.oneWireBaud = baud;
+    return writeKeys(ini, keysOf("Sensor", {"Adapter", "AdapterBaud"}), s);
+}
+
 IniStatus writeSensorColors(IniFile& ini, const QList<QPair<QString, QString>>& colors)
 {
     return ini.writeSection(QStringLiteral("Sensor_colors"), colors);

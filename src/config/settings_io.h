@@ -35,6 +35,8 @@ IniStatus writeServerKeys(IniFile& ini, DatabaseBackend backend, const DatabaseS
 IniStatus writeWebPassword(IniFile& ini, bool guest, const QString& password);
 // The 1-Wire "Save": Sensor/Delaytime.
 IniStatus writeDelaytime(IniFile& ini, int ms);
+// The 1-Wire adapter's "Save": Sensor/Adapter and Sensor/AdapterBaud.
+IniStatus writeOneWireAdapter(IniFile& ini, const QString& devicePath, int baud);
 // The colour dialog's "Save": section Sensor_colors replaced by these keys.
 IniStatus writeSensorColors(IniFile& ini, const QList<QPair<QString, QString>>& colors);
 

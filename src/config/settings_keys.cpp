@@ -91,6 +91,8 @@ const SettingKey kKeys[] = {
     {"Web", "pass", T::Text, RS, kNoMin, kNoMax, HA_TEXT(webPass)},
     {"Web", "guestpass", T::Text, RS, kNoMin, kNoMax, HA_TEXT(webGuestPass)},
     {"Sensor", "Delaytime", T::Integer, RS, 600, 5000, HA_INT(delaytimeMs)},
+    {"Sensor", "Adapter", T::Text, RS, kNoMin, kNoMax, HA_TEXT(oneWireAdapter)},
+    {"Sensor", "AdapterBaud", T::Integer, RS, 9600, 115200, HA_INT(oneWireBaud)},
     {"Update", "ProductPage", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateProductPage)},
     {"Update", "Download", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateDownload)},
     {"Update", "WhatsNew", T::Text, R, kNoMin, kNoMax, HA_TEXT(updateWhatsNew)},

@@ -88,6 +88,11 @@ IniStatus SettingsStore::saveDelaytime(int ms)
     return update([&](IniFile& ini) { return writeDelaytime(ini, ms); });
 }
 
+IniStatus SettingsStore::saveOneWireAdapter(const QString& devicePath, int baud)
+{
+    return update([&](IniFile& ini) { return writeOneWireAdapter(ini, devicePath, baud); });
+}
+
 IniStatus SettingsStore::saveSensorColors(const QList<QPair<QString, QString>>& colors)
 {
     return update([&](IniFile& ini) { return writeSensorColors(ini, colors); });

@@ -30,6 +30,7 @@ public:
     IniStatus saveServer(DatabaseBackend backend, const DatabaseServerSettings& server);
     IniStatus saveWebPassword(bool guest, const QString& password);
     IniStatus saveDelaytime(int ms);
+    IniStatus saveOneWireAdapter(const QString& devicePath, int baud);
     IniStatus saveSensorColors(const QList<QPair<QString, QString>>& colors);
 
     // A fresh random password of `length` letters and digits.

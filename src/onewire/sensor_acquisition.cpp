@@ -49,6 +49,12 @@ TSensorThread& SensorAcquisition::StartSensorThread(const SensorAcquisitionSetti
     return *thread_;
 }
 
+void SensorAcquisition::setNet(std::shared_ptr<OneWireNet> net)
+{
+    StopSensorThread();
+    net_ = std::move(net);
+}
+
 void SensorAcquisition::StopSensorThread()
 {
     if (thread_) {

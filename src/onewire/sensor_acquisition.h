@@ -45,6 +45,8 @@ public:
     TDegrees degrees() const { return degrees_; }
 
     OneWireNet& net() const { return *net_; }
+    // Stops a running thread; the next start reads the new net.
+    void setNet(std::shared_ptr<OneWireNet> net);
 
 private:
     std::shared_ptr<OneWireNet> net_;

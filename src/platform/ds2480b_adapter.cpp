@@ -2,13 +2,13 @@
 
 #include "platform/ds2480b_protocol.h"
 #include "platform/tmex_crc.h"
+#include "platform/tmex_search_state.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace ha {
@@ -16,35 +16,16 @@ namespace ha {
 namespace {
 
 using namespace ds2480b;
+using namespace search_state;
 
 constexpr std::uint8_t kSearchRomCommand = 0xF0;
 constexpr std::uint8_t kMatchRomCommand = 0x55;
-
-// Where the search keeps its state inside the caller's state buffer.
-constexpr std::size_t kRomOffset = 0;
-constexpr std::size_t kLastDiscrepancy = 8;
-constexpr std::size_t kLastDevice = 9;
-constexpr std::size_t kSessionOffset = 10;
-constexpr std::size_t kRomValid = 14;
 
 // Parameters set after every calibration: slew rate 1.37 V/us, write-one low
 // time 10 us, data sample offset 8 us (the values for long nets).
 constexpr std::uint8_t kSlewValue = 3;
 constexpr std::uint8_t kWrite1LowValue = 2;
 constexpr std::uint8_t kSampleOffsetValue = 5;
-
-std::int32_t storedSession(const TmexStateBuffer& state)
-{
-    std::int32_t session = 0;
-    std::memcpy(&session, state.data() + kSessionOffset, sizeof session);
-    return session;
-}
-
-void clearSearch(TmexStateBuffer& state, std::int32_t session)
-{
-    std::fill(state.begin(), state.begin() + kRomValid + 1, std::uint8_t{0});
-    std::memcpy(state.data() + kSessionOffset, &session, sizeof session);
-}
 
 bool bitAt(const std::uint8_t* bytes, int index)
 {
@@ -136,6 +117,15 @@ bool Ds2480bAdapter::synchroniseOnce()
     };
     if (!exchange(parameters, 5, in))
         return false;
+    if ((in[0] & 0xC0) == 0xC0) {
+        // The reset answer to the timing byte came late: it leads the answers.
+        std::uint8_t last = 0;
+        if (port_.read(&last, 1, 100) != 1)
+            return false;
+        bytesRead_ += 1;
+        in.erase(in.begin());
+        in.push_back(last);
+    }
     for (int i = 0; i < 3; ++i)
         if (in[i] != (parameters[i] & 0xFE))
             return false;
@@ -151,11 +141,12 @@ bool Ds2480bAdapter::synchroniseOnce()
         bytesWritten_ += 1;
         port_.drain();
         pause(2);
-        // The chip answers at the new rate already; that answer may be torn.
+        // The chip answers at the new rate already; that answer may be torn,
+        // but it comes: wait for it, so that it cannot lead a later answer.
         if (!port_.setBaud(baud_))
             return false;
         std::uint8_t answer = 0;
-        bytesRead_ += port_.read(&answer, 1, 10);
+        bytesRead_ += port_.read(&answer, 1, 100);
         if (!exchange({readParameter(kParamBaudRate)}, 1, in) || ((in[0] >> 1) & 7) != baudCode(baud_))
             return false;
     }
@@ -192,11 +183,7 @@ int Ds2480bAdapter::busReset()
 
 std::int16_t Ds2480bAdapter::busCheck(std::int32_t handle) const
 {
-    if (handle != session_ || session_ == 0)
-        return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (!setupDone_)
-        return tmex::kNotInitialized;
-    return 0;
+    return search_state::busCheck(handle, session_, setupDone_);
 }
 
 std::int16_t Ds2480bAdapter::TMReadDefaultPort(std::int16_t& portNum, std::int16_t& portType)
@@ -278,7 +265,7 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     std::uint8_t directions[16] = {};
     const int last = state[kLastDiscrepancy];
     for (int bit = 0; bit < 64; ++bit) {
-        const bool take = bit < last - 1 ? bitAt(state.data() + kRomOffset, bit) : bit == last - 1;
+        const bool take = bit < last - 1 ? search_state::romBit(state, bit) : bit == last - 1;
         setBitAt(directions, 2 * bit + 1, take);
     }
     for (const std::uint8_t byte : directions)
@@ -287,7 +274,14 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     out.push_back(kSearchAcceleratorOff);
 
     std::vector<std::uint8_t> in;
-    if (!exchange(out, 18, in) || (in[0] & 0xC0) != 0xC0) {
+    bool answered = exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
+    if (!answered) {
+        // A garbled answer ends the pass only when the adapter stays lost:
+        // once it is back in step, the same search step runs again.
+        recover();
+        answered = !commFailed_ && exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
+    }
+    if (!answered) {
         recover();
         clearSearch(state, handle);
         return tmex::kAdapterCommFailure;
@@ -302,7 +296,7 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     for (int bit = 0; bit < 64; ++bit) {
         const bool discrepancy = bitAt(answer, 2 * bit);
         const bool direction = bitAt(answer, 2 * bit + 1);
-        setBitAt(state.data() + kRomOffset, bit, direction);
+        setRomBit(state, bit, direction);
         if (discrepancy && !direction)
             lastZero = bit + 1;
     }
@@ -320,14 +314,7 @@ std::int16_t Ds2480bAdapter::TMRom(std::int32_t handle, TmexStateBuffer& state, 
 {
     if (handle != session_ || session_ == 0)
         return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (rom[0] == 0) {
-        for (int i = 0; i < 8; ++i)
-            rom[i] = state[kRomOffset + i];
-    } else {
-        for (int i = 0; i < 8; ++i)
-            state[kRomOffset + i] = static_cast<std::uint8_t>(rom[i]);
-        state[kRomValid] = 1;
-    }
+    exchangeRom(state, rom);
     return 1;
 }
 

@@ -1,48 +1,13 @@
 #include "platform/onewire_sim.h"
 
 #include "platform/tmex_crc.h"
+#include "platform/tmex_search_state.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ha {
 
-namespace {
-
-// Where the search keeps its state inside the caller's state buffer.
-constexpr std::size_t kRomOffset = 0;
-constexpr std::size_t kLastDiscrepancy = 8;
-constexpr std::size_t kLastDevice = 9;
-constexpr std::size_t kSessionOffset = 10;
-constexpr std::size_t kRomValid = 14;
-
-
-std::int32_t storedSession(const TmexStateBuffer& state)
-{
-    std::int32_t session = 0;
-    std::memcpy(&session, state.data() + kSessionOffset, sizeof session);
-    return session;
-}
-
-void clearSearch(TmexStateBuffer& state, std::int32_t session)
-{
-    std::fill(state.begin(), state.begin() + kRomValid + 1, std::uint8_t{0});
-    std::memcpy(state.data() + kSessionOffset, &session, sizeof session);
-}
-
-bool stateRomBit(const TmexStateBuffer& state, int index)
-{
-    return (state[kRomOffset + index / 8] >> (index % 8)) & 1;
-}
-
-void setStateRomBit(TmexStateBuffer& state, int index, bool value)
-{
-    auto& byte = state[kRomOffset + index / 8];
-    const auto mask = static_cast<std::uint8_t>(1u << (index % 8));
-    byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
-}
-
-} // namespace
+using namespace search_state;
 
 OneWireSimNet::OneWireSimNet(NowFn now, std::int16_t portNum, std::int16_t portType)
     : now_(std::move(now)), portNum_(portNum), portType_(portType)
@@ -152,11 +117,7 @@ std::int16_t OneWireSimNet::TMSetup(std::int32_t handle)
 
 std::int16_t OneWireSimNet::busCheckLocked(std::int32_t handle) const
 {
-    if (handle != session_ || session_ == 0)
-        return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (!setupDone_)
-        return tmex::kNotInitialized;
-    return 0;
+    return search_state::busCheck(handle, session_, setupDone_);
 }
 
 bool OneWireSimNet::resetLocked()
@@ -232,13 +193,13 @@ std::int16_t OneWireSimNet::TMNext(std::int32_t handle, TmexStateBuffer& state)
             direction = idBit;
         } else {
             if (bit < lastDiscrepancy)
-                direction = stateRomBit(state, bit - 1);
+                direction = romBit(state, bit - 1);
             else
                 direction = bit == lastDiscrepancy;
             if (!direction)
                 lastZero = bit;
         }
-        setStateRomBit(state, bit - 1, direction);
+        setRomBit(state, bit - 1, direction);
         touchBitLocked(direction);
     }
     state[kLastDiscrepancy] = static_cast<std::uint8_t>(lastZero);
@@ -256,14 +217,7 @@ std::int16_t OneWireSimNet::TMRom(std::int32_t handle, TmexStateBuffer& state, T
     std::lock_guard lock(mutex_);
     if (handle != session_ || session_ == 0)
         return static_cast<std::int16_t>(tmex::kInvalidSession);
-    if (rom[0] == 0) {
-        for (int i = 0; i < 8; ++i)
-            rom[i] = state[kRomOffset + i];
-    } else {
-        for (int i = 0; i < 8; ++i)
-            state[kRomOffset + i] = static_cast<std::uint8_t>(rom[i]);
-        state[kRomValid] = 1;
-    }
+    exchangeRom(state, rom);
     return 1;
 }
 

@@ -18,6 +18,19 @@ QString readAttribute(const QString& path)
 
 } // namespace
 
+QStringList serialDeviceCandidates(const QString& devRoot)
+{
+    QStringList found;
+    const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
+    for (const QString& name : byId.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        found << byId.filePath(name);
+    const QDir dev(devRoot);
+    for (const QString& name : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                                             QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        found << dev.filePath(name);
+    return found;
+}
+
 std::optional<UsbSerialIdentity> usbIdentityOfSerialDevice(const QString& devicePath, const QString& sysRoot)
 {
     const QString node = QFileInfo(devicePath).canonicalFilePath();

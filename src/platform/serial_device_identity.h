@@ -5,6 +5,7 @@
 // and must be known as the sensor interface so that nobody opens it as a board.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,10 @@ struct UsbSerialIdentity {
     quint16 productId = 0;
     QString serial;  // the USB serial number, empty when the chip has none
 };
+
+// Serial devices a 1-Wire adapter may be on, for a choice list: the stable
+// names in /dev/serial/by-id first, then ttyUSB* and ttyACM*.
+QStringList serialDeviceCandidates(const QString& devRoot = QStringLiteral("/dev"));
 
 // `devicePath`: /dev/ttyUSB0 or a link to it (/dev/serial/by-id/...);
 // `sysRoot`: the sysfs mount point. Nothing for a node without a USB device.

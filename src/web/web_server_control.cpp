@@ -1,8 +1,8 @@
 #include "web/web_server_control.h"
 
 #include "config/date_time_text.h"
+#include "platform/shared_files.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,8 +19,8 @@ WebEnvironment makeEnvironment(WebExchange& exchange, SettingsModel& settings, c
     env.exchange = &exchange;
     env.settings = [&settings] { return settings.snapshot(); };
     env.authorizationErrorPage = readPageFile(folders.webTemplates() + QStringLiteral("/error.html"));
-    env.notFoundPage =
-        readPageFile(QCoreApplication::applicationDirPath() + QStringLiteral("/web/tpl/notfoundhtml.html"));
+    // A file that ships with the program: share/home-automation beside its folder.
+    env.notFoundPage = readPageFile(SharedFiles::forThisProgram().notFoundPage());
     return env;
 }
 

@@ -104,8 +104,10 @@ TEST_F(Installation, InstalledProgramFindsItsFilesAndRunsTheDemoHeadless)
     EXPECT_FALSE(paths.out.contains(QStringLiteral("missing"))) << paths.out.toStdString();
 
     QTemporaryDir data;
-    const ProcessRun demo = runProcess(program, {QStringLiteral("--demo"), QStringLiteral("--headless"), QStringLiteral("--data-dir"),
-                                   data.path(), QStringLiteral("--quit-after"), QStringLiteral("2000")});
+    const ProcessRun demo = runProcess(program, {QStringLiteral("--demo"), QStringLiteral("--headless"),
+                                                 QStringLiteral("--data-dir"), data.path(), QStringLiteral("--web-port"),
+                                                 QStringLiteral("0"), QStringLiteral("--quit-after"),
+                                                 QStringLiteral("2000")});
     EXPECT_EQ(demo.exitCode, 0) << demo.out.toStdString() << demo.err.toStdString();
     EXPECT_TRUE(demo.out.contains(QStringLiteral("state: running"))) << demo.out.toStdString();
     EXPECT_FALSE(demo.out.contains(QStringLiteral("Shared files missing"))) << demo.out.toStdString();

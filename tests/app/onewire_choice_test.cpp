@@ -57,7 +57,7 @@ TEST(OneWireChoice, NoneShowsThePanelNamingWhatIsMissing)
     station.start();
     ASSERT_TRUE(waitFor([&] { return station.errorFlag(); }));
 
-    const QString expected = QStringLiteral("No 1-Wire adapter: no serial adapter is set (Settings, 1-wire page, or "
+    const QString expected = QStringLiteral("No 1-Wire adapter: no serial adapter is set (Sensors -> 1-wire settings, or "
                                             "--onewire-adapter) and the kernel's 1-Wire subsystem is not loaded (")
         + options.w1Root + QStringLiteral(" does not exist)");
     EXPECT_EQ(station.errorText(), expected);

@@ -137,7 +137,8 @@ TEST(TerminationSignals, RealProgramStopsCleanlyOnSigterm)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--demo"), QStringLiteral("--headless"),
-                                              QStringLiteral("--data-dir"), dir.path()});
+                                              QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--web-port"),
+                                              QStringLiteral("0")});
     ASSERT_TRUE(p.waitForStarted(10000));
     QString out;
     ASSERT_TRUE(waitFor(

@@ -140,6 +140,8 @@ const KeyRow kTable[] = {
     {"Web", "pass", "", R | S},
     {"Web", "guestpass", "", R | S},
     {"Sensor", "Delaytime", "750", R | S},
+    {"Sensor", "Adapter", "", R | S},       // this program's own: the serial 1-Wire adapter
+    {"Sensor", "AdapterBaud", "9600", R | S},
     {"Update", "ProductPage", HA_UPDATE_PRODUCT_PAGE, R},
     {"Update", "Download", HA_UPDATE_DOWNLOAD, R},
     {"Update", "WhatsNew", HA_UPDATE_WHATS_NEW, R},
@@ -298,8 +300,11 @@ TEST_F(SettingsFileTest, ServerPasswordAndDelaySavesReadBack)
     EXPECT_FALSE(store.saveServer(DatabaseBackend::Local, server));
     ASSERT_TRUE(store.saveWebPassword(true, QStringLiteral("guest-secret")));
     ASSERT_TRUE(store.saveDelaytime(1200));
+    ASSERT_TRUE(store.saveOneWireAdapter(QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0"), 115200));
     ASSERT_TRUE(store.saveSensorColors({{"0", "clRed"}, {"1", "$0000FF00"}}));
     const Settings s = store.load().settings;
+    EXPECT_EQ(s.oneWireAdapter, QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0"));
+    EXPECT_EQ(s.oneWireBaud, 115200);
     EXPECT_TRUE(s.mysql == server);
     EXPECT_EQ(s.webGuestPass, QStringLiteral("guest-secret"));
     EXPECT_EQ(s.delaytimeMs, 1200);
