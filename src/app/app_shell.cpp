@@ -11,6 +11,7 @@
 #include "app/sensor_station.h"
 #include "app/skin_look.h"
 #include "app/software_update.h"
+#include "app/statistics_window.h"
 #include "app/web_page_service.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
@@ -112,6 +113,7 @@ void AppShell::createSettingsWindow()
     connect(settings_, &SettingsWindow::skinChanged, this, [](int index) { applySkinLook(index, false); });
     attachWebServer();
     attachDatabase();
+    attachStatistics();
 
     QAction* open = new QAction(QStringLiteral("Settings.."), window_.get());
     open->setObjectName(QStringLiteral("acSettings"));
@@ -220,6 +222,54 @@ void AppShell::attachDatabase()
         if (settings_)
             settings_->setDatabaseHosts(storage.hosts().hosts());
     });
+}
+
+// The statistics window: created with the settings window, shown from the
+// Sensors menu; it queries the database on a connection of its own.
+void AppShell::attachStatistics()
+{
+    StatisticsContext context;
+    context.settings = &runtime_.settings();
+    context.store = &runtime_.settingsStore();
+    MeasurementStorage& storage = runtime_.storage();
+    context.connected = [&storage] { return storage.isConnected(); };
+    context.connection = [this, &storage] {
+        return ConnectionSettings::fromSettings(runtime_.settings().current(), storage.paths().sqliteFile);
+    };
+    context.sensorName = [this](const QString& id) {
+        for (const SensorListRow& row : runtime_.sensors().model().rows())
+            if (row.id == id)
+                return row.name;
+        return QString();
+    };
+    context.trace = storage.trace();
+    context.mail = &runtime_.mail();
+    statistics_ = new StatisticsWindow(std::move(context), window_.get());
+    statistics_->setWindowFlag(Qt::Window);
+    statistics_->openOptions = [this] {
+        settings_->showStoragePage(SettingsWindow::StoragePage::Statistic);
+        openSettingsModal(SettingsWindow::Page::DataStorage);
+    };
+    connect(settings_, &SettingsWindow::statisticStartDateChanged, statistics_, [this] {
+        if (statistics_ && statistics_->isVisible())
+            statistics_->ResetStartDatetime();
+    });
+    QMenu* menu = window_->sensorsMenu() ? window_->sensorsMenu() : window_->settingsMenu();
+    QAction* open = menu->addAction(QStringLiteral("Measurements statistic"), this, &AppShell::acmeasurementExecute);
+    open->setObjectName(QStringLiteral("acmeasurement"));
+}
+
+StatisticsWindow& AppShell::statisticsWindow()
+{
+    return *statistics_;
+}
+
+void AppShell::acmeasurementExecute()
+{
+    if (!statistics_->isVisible())
+        statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
 }
 
 void AppShell::restoreWindowBounds()

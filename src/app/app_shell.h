@@ -20,6 +20,7 @@ namespace ha {
 class MainWindow;
 class Runtime;
 class SoftwareUpdate;
+class StatisticsWindow;
 
 class AppShell : public QObject, private WindowStartupSteps, private ShowSteps, private ClosingSteps {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     SettingsWindow& settingsWindow() { return *settings_; }
     QSystemTrayIcon* tray() const { return tray_; }
     SoftwareUpdate& softwareUpdate() { return *update_; }
+    StatisticsWindow& statisticsWindow();
+    // "Measurements statistic": the statistics window shown and brought to the front.
+    void acmeasurementExecute();
     Hooks hooks;
     // Opens the settings window modally on a page; tests replace it.
     std::function<void(SettingsWindow::Page page)> openSettingsModal;
@@ -77,6 +81,7 @@ private:
     void attachWebServer();
     void attachWebPage();
     void attachDatabase();
+    void attachStatistics();
     void openSensorComponent(int row);
     void openRelayComponent(int relay);
     void openConditions(bool deleting, int relay);
@@ -86,6 +91,7 @@ private:
     QPointer<SettingsWindow> settings_;
     QSystemTrayIcon* tray_ = nullptr;
     SoftwareUpdate* update_ = nullptr;
+    QPointer<StatisticsWindow> statistics_;
     bool closed_ = false;
     bool webAutoStartAlways_ = false;
 };

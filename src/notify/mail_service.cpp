@@ -29,6 +29,7 @@ struct MailService::Job {
     QStringList recipients;
     QString subject;
     QString body;
+    QStringList attachFiles;
     bool isWarning = true; // a notification (logged when it fails), not the "Test"
     std::function<void(int, const QStringList&)> done; // on the service's thread
 };
@@ -75,6 +76,27 @@ int MailService::SendMailWarning(const QString& subjecttext, const QString& text
     return 1;
 }
 
+int MailService::SendMailReport(const QString& subjecttext, const QString& text, const QStringList& attachFiles,
+                                Done done)
+{
+    const MailSettings settings = settings_();
+    const std::optional<std::uint16_t> port = parseMailPort(settings.port);
+    const QStringList recipients = splitRecipients(settings.sendTo);
+    if (!port || recipients.isEmpty())
+        return 0;
+    auto job = std::make_shared<Job>();
+    job->settings = settings;
+    job->port = *port;
+    job->recipients = recipients;
+    job->isWarning = false; // the user sees the outcome
+    job->subject = subjecttext;
+    job->body = text;
+    job->attachFiles = attachFiles;
+    job->done = std::move(done);
+    run(job);
+    return 1;
+}
+
 MailService::TestStart MailService::startTest(const MailSettings& settings, TestDone done)
 {
     QString error;
@@ -111,7 +133,7 @@ void MailService::run(std::shared_ptr<Job> job)
         messenger.setTimeouts(timeouts);
         messenger.setImplicitTlsPort(implicitTlsPort);
         messenger.setCancelFlag(&cancel_);
-        const int result = messenger.SendEmail(job->recipients, job->subject, job->body);
+        const int result = messenger.SendEmail(job->recipients, job->subject, job->body, job->attachFiles);
         const QString why = messenger.lastError();
         // Back on the service's thread: the log and the caller are touched there only.
         QMetaObject::invokeMethod(

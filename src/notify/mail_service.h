@@ -41,6 +41,12 @@ public:
     // or a port that is not a number (that one is logged).
     int SendMailWarning(const QString& subjecttext, const QString& text);
 
+    // A message of the user's own (the statistics report) with files attached,
+    // with the current settings; `done` gets the outcome. 0 when nothing is
+    // sent (no recipient, or a port that is not a number).
+    using Done = std::function<void(int result, const QStringList& status)>;
+    int SendMailReport(const QString& subjecttext, const QString& text, const QStringList& attachFiles, Done done);
+
     // "Test" with the page's values (not yet saved).
     struct TestStart {
         enum class Kind { Started, NoRecipients, Invalid } kind = Kind::Started;
