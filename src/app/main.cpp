@@ -216,8 +216,12 @@ int main(int argc, char** argv)
         // The same settings, no window; there is nobody to press Start, so run
         // at once, and serve the web page, the only way in. The logins made
         // for a fresh profile are shown this once.
+        // Under systemd this output lands in the journal, which other users
+        // may read: name the file there, not the passwords.
         if (!runtime.generatedWebLogins().isEmpty())
-            out << runtime.generatedWebLogins() << Qt::endl;
+            out << (qEnvironmentVariableIsSet("JOURNAL_STREAM") ? runtime.generatedWebLoginsWhere()
+                                                                : runtime.generatedWebLogins())
+                << Qt::endl;
         runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
         runner->showWebLog(runtime.web());
         if (runtime.simulated())

@@ -107,6 +107,10 @@ void Runtime::readSettings()
                            "  guest \"pelto\", password: %2\n"
                            "Change them in Settings, page \"Web server\", button \"Password\" (they are kept in %3).")
                 .arg(s.webPass, s.webGuestPass, settingsStore_.path());
+        generatedWebLoginsWhere_ =
+            QStringLiteral("Web server logins were made for this profile (administrator \"qorvtelbu\", guest \"pelto\"); "
+                           "their passwords are kept in %1, readable by its owner only.")
+                .arg(settingsStore_.path());
     }
 }
 

@@ -98,6 +98,8 @@ public:
     web::WebServerControl& web() { return *web_; }
     // The web logins made for this profile at this start, to be shown once; empty otherwise.
     QString generatedWebLogins() const { return generatedWebLogins_; }
+    // The same notice without the passwords, for output that others may read.
+    QString generatedWebLoginsWhere() const { return generatedWebLoginsWhere_; }
 
     // The workspace layout file, read at start-up and kept in memory.
     WorkspaceLayout& layout() { return layout_; }
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<WebPageService> webPage_;
     QString startupNote_;
     QString generatedWebLogins_;
+    QString generatedWebLoginsWhere_;
     OneWireKind oneWireKind_ = OneWireKind::Kernel;
     QString oneWireAdapter_;  // the adapter in use, empty for none
     std::shared_ptr<SystemSensorClock> sensorClock_;

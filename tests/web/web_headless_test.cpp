@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -98,4 +99,31 @@ TEST(HeadlessWeb, DemoServesTheStatusWithThePrintedLogins)
                                                   QStringLiteral("800")});
     ASSERT_TRUE(again.waitForFinished(15000));
     EXPECT_FALSE(QString::fromUtf8(again.readAllStandardOutput()).contains(QStringLiteral("password:")));
+}
+
+// Under systemd the output goes to the journal: the notice names the file
+// that holds the passwords, never the passwords themselves.
+TEST(HeadlessWeb, UnderTheJournalThePasswordsAreNotPrinted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = ha::testing::headlessEnvironment();
+    env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HA_PROGRAM_PATH), {QStringLiteral("--demo"), QStringLiteral("--headless"),
+                                              QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--web-port"),
+                                              QStringLiteral("0"), QStringLiteral("--quit-after"),
+                                              QStringLiteral("800")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("their passwords are kept in ") + dir.path() + QStringLiteral("/Data/settings.ini")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("password:"))) << out.toStdString();
+    QFile settings(dir.path() + QStringLiteral("/Data/settings.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QRegularExpression pass(QStringLiteral("^pass=(\\S+)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch stored = pass.match(QString::fromUtf8(settings.readAll()));
+    ASSERT_TRUE(stored.hasMatch());
+    EXPECT_FALSE(out.contains(stored.captured(1)));
 }
