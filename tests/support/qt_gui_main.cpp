@@ -1,5 +1,6 @@
-// Test entry point for widget tests (run with QT_QPA_PLATFORM=offscreen).
-#include <QApplication>
+// Test entry point for GUI-free code that still draws (pictures with text,
+// fonts): a QGuiApplication on the offscreen platform, no widgets.
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
