@@ -4,7 +4,7 @@
 // they are ("Old colors") and as they will be ("New colors - double click"),
 // a preview on the chart and "Save" into settings.ini's Sensor_colors.
 
-#include "storage/statistics/color_text.h"
+#include "statistics/color_text.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "app/software_update.h"
 
 #include "app/update_dialog.h"
-#include "config/update/running_version.h"
-#include "config/update/version_tag.h"
+#include "update/running_version.h"
+#include "update/version_tag.h"
 
 #include <QMessageBox>
 #include <QPushButton>

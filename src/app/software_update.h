@@ -7,7 +7,7 @@
 
 #include "config/settings_model.h"
 #include "app/update_dialog.h"
-#include "config/update/update_client.h"
+#include "update/update_client.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // legend marker hides or shows its series; a hidden series keeps its marker,
 // greyed.
 
-#include "storage/statistics/chart_series.h"
+#include "statistics/chart_series.h"
 
 #include <QChartView>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "app/sensor_colors_dialog.h"
 #include "storage/measurement_queries.h"
-#include "storage/statistics/chart_series.h"
+#include "statistics/chart_series.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "app/statistics_chart.h"
 #include "config/settings_model.h"
 #include "storage/connection_settings.h"
-#include "storage/statistics/statistics_period.h"
-#include "storage/statistics/statistics_queries.h"
-#include "storage/statistics/statistics_report.h"
+#include "statistics/statistics_period.h"
+#include "statistics/statistics_queries.h"
+#include "statistics/statistics_report.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/update_dialog.h"
 
-#include "config/update/version_tag.h"
+#include "update/version_tag.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

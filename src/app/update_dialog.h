@@ -6,7 +6,7 @@
 // published SHA-256 sum when there is one, and the user is offered its folder
 // or the "What's new" page.
 
-#include "config/update/update_client.h"
+#include "update/update_client.h"
 
 #include <QDialog>
 #include <QUrl>

@@ -8,7 +8,7 @@
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"
-#include "storage/statistics/chart_series.h"
+#include "statistics/chart_series.h"
 
 #include "support/wait_for.h"
 

@@ -1,8 +1,8 @@
 // The update check's text rules: the META tag, the version compare, the
 // size and progress texts.
 
-#include "config/update/running_version.h"
-#include "config/update/version_tag.h"
+#include "update/running_version.h"
+#include "update/version_tag.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // What "Draw chart" draws, as data: one series per checked row of the summary
 // list, its title and colour, and its points from the filtered rows.
 
-#include "storage/statistics/color_text.h"
-#include "storage/statistics/statistics_report.h"
+#include "statistics/color_text.h"
+#include "statistics/statistics_report.h"
 
 #include <QList>
 #include <QPair>

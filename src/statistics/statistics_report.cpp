@@ -1,4 +1,4 @@
-#include "storage/statistics/statistics_report.h"
+#include "statistics/statistics_report.h"
 
 #include "storage/measurement_queries.h"
 

@@ -1,4 +1,4 @@
-#include "config/update/version_tag.h"
+#include "update/version_tag.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The update check and download against a real HTTPS server with a test CA.
 
-#include "config/update/update_client.h"
+#include "update/update_client.h"
 
 #include "support/https_test_server.h"
 #include "support/test_certificates.h"

@@ -1,4 +1,4 @@
-#include "storage/statistics/chart_series.h"
+#include "statistics/chart_series.h"
 
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"

@@ -1,4 +1,4 @@
-#include "storage/statistics/statistics_period.h"
+#include "statistics/statistics_period.h"
 
 #include "config/date_time_text.h"
 #include "storage/day_number.h"

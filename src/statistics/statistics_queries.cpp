@@ -1,4 +1,4 @@
-#include "storage/statistics/statistics_queries.h"
+#include "statistics/statistics_queries.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "storage/statistics/color_text.h"
+#include "statistics/color_text.h"
 
 #include <array>
 

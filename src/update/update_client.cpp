@@ -1,6 +1,6 @@
-#include "config/update/update_client.h"
+#include "update/update_client.h"
 
-#include "config/update/version_tag.h"
+#include "update/version_tag.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "config/update/running_version.h"
+#include "update/running_version.h"
 
 #include "config/build_config.h"
-#include "config/update/version_tag.h"
+#include "update/version_tag.h"
 
 namespace ha {
 

@@ -4,7 +4,7 @@
 // numbers by the "Decimals" setting, the unit conversion of chart points, the
 // text, delimited and mail exports.
 
-#include "storage/statistics/statistics_period.h"
+#include "statistics/statistics_period.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,10 +5,10 @@
 #include "config/date_time_text.h"
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"
-#include "storage/statistics/chart_series.h"
-#include "storage/statistics/color_text.h"
-#include "storage/statistics/statistics_period.h"
-#include "storage/statistics/statistics_report.h"
+#include "statistics/chart_series.h"
+#include "statistics/color_text.h"
+#include "statistics/statistics_period.h"
+#include "statistics/statistics_report.h"
 
 #include <QFile>
 
