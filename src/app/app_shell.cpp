@@ -1,18 +1,18 @@
 #include "app/app_shell.h"
 
-#include "app/board_services.h"
+#include "app/board_window_services.h"
 #include "app/condition_commands.h"
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
-#include "app/measurement_binding.h"
-#include "app/program_binding.h"
+#include "runtime/measurement_binding.h"
+#include "runtime/program_binding.h"
 #include "app/program_commands.h"
-#include "app/runtime.h"
-#include "app/sensor_station.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "app/skin_look.h"
 #include "app/software_update.h"
 #include "app/statistics_window.h"
-#include "app/web_page_service.h"
+#include "runtime/web_page_service.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "storage/measurement_storage.h"
@@ -45,7 +45,8 @@ AppShell::AppShell(Runtime& runtime, QObject* parent) : QObject(parent), runtime
         });
         tray_->show();
     }
-    runtime_.boardServices().attachWindow(window_.get(), window_->settingsMenu(), window_->relayArea(), tray_);
+    boardWindow_ = std::make_unique<BoardWindowServices>(runtime_.boardServices(), window_.get(),
+                                                         window_->settingsMenu(), window_->relayArea(), tray_);
     window_->workspace()->attachLayout(&runtime_.layout(), runtime_.paths().images());
     hooks.createWorkspaceTabs = [this] { window_->workspace()->createTabsFromLayout(); };
     attachWebPage();

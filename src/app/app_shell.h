@@ -4,7 +4,7 @@
 // Runtime, started, shown and closed in the order of lifecycle.h. Parts that
 // join later (web server, database, workspace) hang their steps on `hooks`.
 
-#include "app/lifecycle.h"
+#include "runtime/lifecycle.h"
 #include "app/settings_window.h"
 
 #include <QObject>
@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 
 namespace ha {
 
+class BoardWindowServices;
 class MainWindow;
 class Runtime;
 class SoftwareUpdate;
@@ -88,6 +89,7 @@ private:
 
     Runtime& runtime_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<BoardWindowServices> boardWindow_; // goes before the main window
     QPointer<SettingsWindow> settings_;
     QSystemTrayIcon* tray_ = nullptr;
     SoftwareUpdate* update_ = nullptr;

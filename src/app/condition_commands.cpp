@@ -1,9 +1,9 @@
 #include "app/condition_commands.h"
 
 #include "app/condition_wizard.h"
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 #include "app/program_commands.h"
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "app/thermostat_editor_dialogs.h"
 #include "app/timer_editor_dialogs.h"
 #include "config/settings_model.h"

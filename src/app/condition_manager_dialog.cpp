@@ -1,6 +1,6 @@
 #include "app/condition_manager_dialog.h"
 
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

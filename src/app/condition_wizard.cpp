@@ -2,7 +2,7 @@
 // showing the flow's state and the final Finish.
 #include "app/condition_wizard.h"
 
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 #include "app/widget_binding.h"
 #include "engine/automation_engine.h"
 

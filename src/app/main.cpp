@@ -1,10 +1,11 @@
 // Home automation controller: relays on FTDI boards, 1-Wire temperatures,
 // conditions evaluated ten times a second.
 
-#include "app/headless_runner.h"
+#include "runtime/headless_runner.h"
 #include "app/app_shell.h"
-#include "app/runtime.h"
-#include "app/termination.h"
+#include "runtime/runtime.h"
+#include "runtime/termination.h"
+#include "app/shell_termination.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/board_services.h"
+#include "runtime/board_services.h"
 #include "config/ini_file.h"
 #include "config/number_locale.h"
 #include "config/settings_io.h"
@@ -213,23 +214,8 @@ int main(int argc, char** argv)
     std::unique_ptr<ha::HeadlessRunner> runner;
     std::unique_ptr<ha::AppShell> shell;
     if (options.headless) {
-        // The same settings, no window; there is nobody to press Start, so run
-        // at once, and serve the web page, the only way in. The logins made
-        // for a fresh profile are shown this once.
-        // Under systemd this output lands in the journal, which other users
-        // may read: name the file there, not the passwords.
-        if (!runtime.generatedWebLogins().isEmpty())
-            out << (qEnvironmentVariableIsSet("JOURNAL_STREAM") ? runtime.generatedWebLoginsWhere()
-                                                                : runtime.generatedWebLogins())
-                << Qt::endl;
-        runner = std::make_unique<ha::HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
-        runner->showWebLog(runtime.web());
-        if (runtime.simulated())
-            runner->showSimulatedPins(*runtime.simulated());
-        runner->watchStorage(runtime.storage());
-        QTimer::singleShot(500, &runtime.engine(), &ha::AutomationEngine::acStartExecute);
-        runtime.web().enableAutomaticStart();
-        runtime.started(); // the shell does this when its window is shown
+        // The same settings, no window (runtime/headless_runner.h).
+        runner = ha::HeadlessRunner::start(runtime, out);
     } else {
         shell = std::make_unique<ha::AppShell>(runtime);
         shell->setWebAutoStart(demo);
@@ -240,7 +226,10 @@ int main(int argc, char** argv)
 
     // A service stop (SIGTERM) or Ctrl+C (SIGINT) runs the closing order: the
     // automation stops (relays to their safe state) and files are saved.
-    ha::closeOnTermination(termination, shell.get(), out);
+    if (shell)
+        ha::closeOnTermination(termination, *shell, out);
+    else
+        ha::closeOnTermination(termination, out);
     const int code = app->exec();
     runtime.close();
     return code;

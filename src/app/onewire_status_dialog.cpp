@@ -1,6 +1,6 @@
 #include "app/onewire_status_dialog.h"
 
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

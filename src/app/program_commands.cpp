@@ -1,7 +1,7 @@
 #include "app/program_commands.h"
 
 #include "app/condition_manager_dialog.h"
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 #include "engine/automation_engine.h"
 
 #include <QFileDialog>

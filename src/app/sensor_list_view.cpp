@@ -1,6 +1,6 @@
 #include "app/sensor_list_view.h"
 
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "app/sensor_properties_dialog.h"
 
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,12 +1,16 @@
 #include "app/tray_balloons.h"
 
-#include <QDebug>
+#include "runtime/balloon_log.h"
+
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 namespace ha {
 
-TrayBalloons::TrayBalloons(QSystemTrayIcon* tray, QObject* parent) : QObject(parent), tray_(tray) {}
+TrayBalloons::TrayBalloons(QSystemTrayIcon* tray, BalloonLog& fallback, QObject* parent)
+    : QObject(parent), tray_(tray), fallback_(fallback)
+{
+}
 
 bool TrayBalloons::trayAvailable() const
 {
@@ -19,22 +23,16 @@ bool TrayBalloons::trayAvailable() const
 
 void TrayBalloons::show(const BalloonNotice& notice)
 {
-    if (trayAvailable()) {
-        QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
-        if (notice.icon == BalloonNotice::Icon::Warning)
-            icon = QSystemTrayIcon::Warning;
-        else if (notice.icon == BalloonNotice::Icon::Error)
-            icon = QSystemTrayIcon::Critical;
-        tray_->showMessage(notice.title, notice.text, icon, notice.durationMs);
+    if (!trayAvailable()) {
+        fallback_.show(notice);
         return;
     }
-    QString text = notice.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    const QString line = notice.title + QLatin1Char(' ') + text;
-    if (logger_)
-        logger_(line);
-    else
-        qInfo().noquote() << line;
+    QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
+    if (notice.icon == BalloonNotice::Icon::Warning)
+        icon = QSystemTrayIcon::Warning;
+    else if (notice.icon == BalloonNotice::Icon::Error)
+        icon = QSystemTrayIcon::Critical;
+    tray_->showMessage(notice.title, notice.text, icon, notice.durationMs);
 }
 
 } // namespace ha

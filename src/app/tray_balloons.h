@@ -1,27 +1,23 @@
 #pragma once
 
 // Notification balloons through the tray icon; where there is no tray (or no
-// display) the balloon's text goes to the log instead.
+// display) the balloon goes to the log (runtime/balloon_log.h) instead.
 
 #include "boards/usb_device_change.h"
 
 #include <QObject>
 
-#include <functional>
-
 class QSystemTrayIcon;
 
 namespace ha {
 
+class BalloonLog;
+
 class TrayBalloons : public QObject {
     Q_OBJECT
 public:
-    using Logger = std::function<void(const QString& line)>;
-
-    // `tray` may be null; the default logger writes to the program's output.
-    explicit TrayBalloons(QSystemTrayIcon* tray = nullptr, QObject* parent = nullptr);
-
-    void setLogger(Logger logger) { logger_ = std::move(logger); }
+    // `tray` may be null.
+    TrayBalloons(QSystemTrayIcon* tray, BalloonLog& fallback, QObject* parent = nullptr);
 
     // True when balloons can be shown on this desktop.
     bool trayAvailable() const;
@@ -30,7 +26,7 @@ public:
 
 private:
     QSystemTrayIcon* tray_;
-    Logger logger_;
+    BalloonLog& fallback_;
 };
 
 } // namespace ha

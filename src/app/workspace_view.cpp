@@ -2,7 +2,7 @@
 
 #include "app/relay_widget.h"
 #include "app/sensor_list_view.h"
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "app/sensor_widget.h"
 #include "engine/automation_engine.h"
 #include "workspace/layout_scene.h"

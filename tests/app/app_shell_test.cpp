@@ -2,14 +2,14 @@
 // start-up, the three modes, the first run, the close, and what the settings
 // drive in the running program.
 #include "app/app_shell.h"
-#include "app/lifecycle.h"
+#include "runtime/lifecycle.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "web/web_server_control.h"
 #include "app/program_commands.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "app/sensor_list_view.h"
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "app/condition_manager_dialog.h"
 #include "engine/automation_engine.h"
 #include "engine/relay_condition_logic.h"

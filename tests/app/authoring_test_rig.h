@@ -5,9 +5,9 @@
 
 #include "app/condition_commands.h"
 #include "app/main_window.h"
-#include "app/program_binding.h"
-#include "app/runtime.h"
-#include "app/sensor_station.h"
+#include "runtime/program_binding.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "app/workspace_view.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"

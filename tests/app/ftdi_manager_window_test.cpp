@@ -1,6 +1,5 @@
 #include "app/define_device_dialog.h"
 #include "app/ftdi_manager_window.h"
-#include "app/tray_balloons.h"
 #include "boards/board_session.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
@@ -191,16 +190,4 @@ TEST_F(FtdiManagerWindowTest, CloseAndRestartStartsTheAutomation)
     EXPECT_TRUE(engine.isRunning());
     EXPECT_FALSE(window->isVisible());
     engine.acStopExecute();
-}
-
-TEST(TrayBalloons, WithoutATrayTheTextIsLogged)
-{
-    TrayBalloons balloons;
-    QStringList lines;
-    balloons.setLogger([&](const QString& line) { lines << line; });
-    EXPECT_FALSE(balloons.trayAvailable());
-    balloons.show({"FTDI device information", "X (U1) has been disconnected!\r\nNot included in current configuration...",
-                   BalloonNotice::Icon::Warning, 8000});
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], "FTDI device information X (U1) has been disconnected! Not included in current configuration...");
 }

@@ -1,15 +1,16 @@
-#include "app/demo_hardware.h"
+#include "runtime/demo_hardware.h"
 #include "app/main_window.h"
 #include "app/relay_widget.h"
 #include "app/sensor_widget.h"
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "app/sensor_list_view.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "app/workspace_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +209,27 @@ TEST(MainWindowSensors, DemoSensorsReachTheListAndTheirObjects)
     ASSERT_TRUE(waitFor([&] { return runtime.engine().web().jsonResponse().contains(QStringLiteral("Living room")); }));
     EXPECT_TRUE(runtime.engine().web().jsonResponse().contains(QStringLiteral("&degC")));
     runtime.engine().acStopExecute();
+}
+
+TEST(MainWindowErrorLog, ErrorsOpensTheLogOrSaysItIsMissing)
+{
+    QTemporaryDir dir;
+    RuntimeOptions options;
+    options.hardware = HardwareChoice::Simulated;
+    options.root = dir.path();
+    Runtime runtime(options);
+    MainWindow window(runtime.engine());
+    window.setErrorLogPath(runtime.paths().errorLog());
+    QString opened, shown;
+    window.openWithDefaultProgram = [&](const QString& path) { opened = path; };
+    window.showError = [&](const QString& text) { shown = text; };
+    QFile::remove(runtime.paths().errorLog());
+    window.Errors1Click();
+    EXPECT_EQ(shown, QStringLiteral("Error log doesn''t exists!"));
+    EXPECT_TRUE(opened.isEmpty());
+    runtime.engine().logError(QStringLiteral(": something"));
+    window.Errors1Click();
+    EXPECT_EQ(opened, runtime.paths().errorLog());
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "app/app_shell.h"
 #include "app/main_window.h"
-#include "app/runtime.h"
-#include "app/sensor_station.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/ds2480b_sim.h"
 #include "platform/onewire_sim.h"

@@ -1,8 +1,8 @@
 #include "app/condition_manager_dialog.h"
 #include "app/main_window.h"
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 #include "app/program_commands.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 #include <QDir>
 #include <QFile>

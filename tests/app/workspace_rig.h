@@ -7,7 +7,7 @@
 #include "app/app_shell.h"
 #include "app/main_window.h"
 #include "app/relay_widget.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "app/sensor_widget.h"
 #include "app/workspace_view.h"
 #include "support/file_bytes.h"

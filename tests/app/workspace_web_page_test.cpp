@@ -3,7 +3,7 @@
 // a failure shown to the user from the menu and logged at the start.
 #include "workspace_rig.h"
 
-#include "app/web_page_service.h"
+#include "runtime/web_page_service.h"
 #include "web/web_server_control.h"
 
 #include <QDir>

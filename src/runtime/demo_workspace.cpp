@@ -1,4 +1,4 @@
-#include "app/demo_workspace.h"
+#include "runtime/demo_workspace.h"
 
 #include "workspace/layout_file.h"
 #include "workspace/picture_files.h"

@@ -1,8 +1,8 @@
-// The program's error log and mail notices, wired: the log rotates at start,
-// "Errors" opens it, and a hardware notice reaches a real SMTP server.
-#include "app/main_window.h"
-#include "app/runtime.h"
-#include "app/sensor_station.h"
+// The program's error log and mail notices, wired: the log rotates at start
+// and a hardware notice reaches a real SMTP server. ("Errors" opening the log
+// is the main window's: tests/gui/mainwindow/main_window_test.cpp.)
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "notify/error_log.h"
 
 #include "smtp_test_server.h"
@@ -48,24 +48,6 @@ TEST(RuntimeErrorLog, ALargeLogIsMovedAsideAtStartAndEntriesAreAppended)
     ASSERT_EQ(lines.size(), 3) << readBytes(log).toStdString();
     EXPECT_TRUE(lines[0].endsWith(": first\r"));
     EXPECT_TRUE(lines[1].endsWith(": second\r"));
-}
-
-TEST(RuntimeErrorLog, ErrorsOpensTheLogOrSaysItIsMissing)
-{
-    QTemporaryDir dir;
-    Runtime runtime(simulatedIn(dir.path()));
-    MainWindow window(runtime.engine());
-    window.setErrorLogPath(runtime.paths().errorLog());
-    QString opened, shown;
-    window.openWithDefaultProgram = [&](const QString& path) { opened = path; };
-    window.showError = [&](const QString& text) { shown = text; };
-    QFile::remove(runtime.paths().errorLog());
-    window.Errors1Click();
-    EXPECT_EQ(shown, QStringLiteral("Error log doesn''t exists!"));
-    EXPECT_TRUE(opened.isEmpty());
-    runtime.engine().logError(QStringLiteral(": something"));
-    window.Errors1Click();
-    EXPECT_EQ(opened, runtime.paths().errorLog());
 }
 
 TEST(RuntimeMail, HardwareNoticesFromBoardsAndSensorsReachTheServer)

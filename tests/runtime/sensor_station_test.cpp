@@ -1,4 +1,4 @@
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "platform/w1_sysfs_net.h"

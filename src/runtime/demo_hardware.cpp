@@ -1,4 +1,4 @@
-#include "app/demo_hardware.h"
+#include "runtime/demo_hardware.h"
 
 namespace ha {
 

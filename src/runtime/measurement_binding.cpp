@@ -1,6 +1,6 @@
-#include "app/measurement_binding.h"
+#include "runtime/measurement_binding.h"
 
-#include "app/sensor_station.h"
+#include "runtime/sensor_station.h"
 #include "config/settings_model.h"
 #include "engine/automation_engine.h"
 #include "storage/schema.h"

@@ -1,4 +1,4 @@
-#include "app/web_page_service.h"
+#include "runtime/web_page_service.h"
 
 namespace ha {
 

@@ -1,11 +1,10 @@
 // SIGTERM and SIGINT run the normal closing order: in this process, on the
 // runtime with simulated boards, and on the real program as a service stop
-// would send it.
+// would send it. With windows: tests/gui/shell/shell_termination_test.cpp.
 
-#include "app/app_shell.h"
-#include "app/main_window.h"
-#include "app/runtime.h"
-#include "app/termination.h"
+#include "runtime/running_cycle.h"
+#include "runtime/runtime.h"
+#include "runtime/termination.h"
 #include "config/ini_file.h"
 #include "platform/termination_signals.h"
 #include "support/wait_for.h"
@@ -24,6 +23,7 @@
 #endif
 
 using namespace ha;
+using ha::testing::RunningCycle;
 using ha::testing::waitFor;
 
 namespace {
@@ -50,81 +50,15 @@ TEST(TerminationSignals, ArriveInTheEventLoopOnceThenTheDefaultComesBack)
     EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
-// A runtime on the simulated boards, running, with every relay on.
-class RunningCycle : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        options.hardware = HardwareChoice::Simulated;
-        options.root = dir.path();
-        options.mode = ApplicationMode::RelaysOnly;
-        runtime = std::make_unique<Runtime>(options);
-    }
-
-    void startWithRelaysOn()
-    {
-        AutomationEngine& engine = runtime->engine();
-        engine.acStartExecute();
-        ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }, 5000));
-        engine.SverelejiON1Click();
-        ASSERT_TRUE(waitFor([&] { return runtime->simulated()->pins("HA000001").value_or(0) != 0; }, 5000));
-    }
-
-    // SIGTERM arrives while the event loop runs; the loop must end by itself.
-    void terminateAndRunTheLoop(AppShell* shell)
-    {
-        TerminationSignals termination;
-        QTextStream out(&printed);
-        closeOnTermination(termination, shell, out);
-        QTimer::singleShot(100, [] { std::raise(SIGTERM); });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        guard.start(10000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
-        runtime->close();
-    }
-
-    void expectClosingState()
-    {
-        EXPECT_FALSE(runtime->engine().isRunning());
-        for (const char* serial : {"HA000001", "HA000002"}) {
-            EXPECT_EQ(runtime->simulated()->pins(serial).value_or(0xFF), 0) << serial << ": relays off";
-            EXPECT_FALSE(runtime->simulated()->isOpen(serial)) << serial << ": board closed";
-        }
-        EXPECT_TRUE(printed.contains(QStringLiteral("SIGTERM received: closing"))) << printed.toStdString();
-    }
-
-    QTemporaryDir dir;
-    RuntimeOptions options;
-    std::unique_ptr<Runtime> runtime;
-    QString printed;
-};
-
 TEST_F(RunningCycle, SigtermWithoutWindowsClosesInOrder)
 {
     startWithRelaysOn();
-    terminateAndRunTheLoop(nullptr);
+    terminateAndRunTheLoop(
+        [](TerminationSignals& termination, QTextStream& out) { closeOnTermination(termination, out); });
     expectClosingState();
     IniFile settings(runtime->paths().settingsIni());
     ASSERT_TRUE(settings.load());
     EXPECT_TRUE(settings.valueExists(QStringLiteral("Program"), QStringLiteral("Path")));
-}
-
-TEST_F(RunningCycle, SigtermWithWindowsRunsTheShellsClosingSteps)
-{
-    AppShell shell(*runtime);
-    shell.openSettingsModal = [](SettingsWindow::Page) {};
-    shell.show();
-    startWithRelaysOn();
-    terminateAndRunTheLoop(&shell);
-    expectClosingState();
-    EXPECT_EQ(shell.window().windowTitle(), QStringLiteral("Closing application.."));
-    // The shell's writeSettings step: the "W" keys, First off.
-    IniFile settings(runtime->paths().settingsIni());
-    ASSERT_TRUE(settings.load());
-    EXPECT_TRUE(settings.valueExists(QStringLiteral("Form"), QStringLiteral("Width")));
-    EXPECT_EQ(settings.readString(QStringLiteral("Application"), QStringLiteral("First")), QStringLiteral("0"));
 }
 
 TEST(TerminationSignals, RealProgramStopsCleanlyOnSigterm)

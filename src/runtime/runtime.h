@@ -3,8 +3,8 @@
 // Everything the controller runs on, GUI or not: the boards' back-end, the
 // driver, the device list, the clock and the engine.
 
-#include "app/app_paths.h"
-#include "app/onewire_choice.h"
+#include "runtime/app_paths.h"
+#include "runtime/onewire_choice.h"
 #include "config/settings_model.h"
 #include "config/settings_store.h"
 #include "boards/board_session.h"
@@ -13,8 +13,8 @@
 #include "engine/clock.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/d2xx_sim.h"
-#include "app/sensor_station.h"
-#include "app/program_binding.h"
+#include "runtime/sensor_station.h"
+#include "runtime/program_binding.h"
 #include "engine/sensor_list_readings.h"
 #include "engine/relay_condition_logic.h"
 #include "expr/expression_parser.h"

@@ -1,4 +1,4 @@
-#include "app/web_files.h"
+#include "runtime/web_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>

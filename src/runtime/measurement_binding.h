@@ -3,7 +3,7 @@
 // The measurement database in the program: made from the data folders and
 // the live settings, fed by the sensor readings, reporting to the error log.
 
-#include "app/app_paths.h"
+#include "runtime/app_paths.h"
 #include "storage/measurement_storage.h"
 
 #include <memory>

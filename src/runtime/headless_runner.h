@@ -4,12 +4,14 @@
 #include <QTextStream>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ha {
 
 class AutomationEngine;
 class MeasurementStorage;
+class Runtime;
 class SensorStation;
 namespace web {
 class WebServerControl;
@@ -23,6 +25,10 @@ class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
     HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent = nullptr);
+    // The run without windows, begun: there is nobody to press Start, so the
+    // automation starts at once, and the web page, the only way in, is
+    // served. The logins made for a fresh profile are shown this once.
+    static std::unique_ptr<HeadlessRunner> start(Runtime& runtime, QTextStream& out);
     // Prints the database's status changes and what became of each stored reading.
     void watchStorage(MeasurementStorage& storage);
     // Prints the web server's log lines as they come.

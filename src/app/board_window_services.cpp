@@ -1,63 +1,34 @@
-#include "app/board_services.h"
+#include "app/board_window_services.h"
 
 #include "app/ftdi_manager_window.h"
+#include "app/tray_balloons.h"
 #include "boards/board_detection.h"
 #include "engine/automation_engine.h"
+#include "runtime/board_services.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 namespace ha {
 
-BoardServices::BoardServices(AutomationEngine& engine, const BoardServicePaths& paths, d2xx::SimulatedD2xx* simulated,
-                             QObject* parent)
-    : QObject(parent), engine_(engine)
+BoardWindowServices::BoardWindowServices(BoardServices& services, QWidget* mainWindow, QMenu* settingsMenu,
+                                         QWidget* relayArea, QSystemTrayIcon* tray, QObject* parent)
+    : QObject(parent), engine_(services.engine()), mainWindow_(mainWindow), relayArea_(relayArea)
 {
-    engine_.setDeviceRegistryPath(paths.devicesIni);
-
-    if (simulated) {
-        hotplug_ = std::make_unique<SimulatedUsbHotplug>(*simulated);
-    } else {
-        auto udev = std::make_unique<UdevUsbMonitor>();
-        QString error;
-        if (udev->start(&error))
-            hotplug_ = std::move(udev);
-        else
-            note_ = QStringLiteral("USB devices are not watched: ") + error;
-    }
-    if (hotplug_)
-        connect(hotplug_.get(), &UsbHotplugSource::deviceChanged, &engine_, &AutomationEngine::USBDeviceChange);
-
-    restarter_ = std::make_unique<HardwareRestarter>(engine_, engine_.boardControl(), paths.restarterState);
-    balloons_ = std::make_unique<TrayBalloons>();
-    connect(&engine_.boardControl(), &BoardControl::balloonRequested, balloons_.get(), &TrayBalloons::show);
-}
-
-BoardServices::~BoardServices()
-{
-    delete manager_.data();
-}
-
-void BoardServices::attachWindow(QWidget* mainWindow, QMenu* settingsMenu, QWidget* relayArea, QSystemTrayIcon* tray)
-{
-    mainWindow_ = mainWindow;
-    relayArea_ = relayArea;
     if (tray) {
-        balloons_ = std::make_unique<TrayBalloons>(tray); // the log-only one goes
-        connect(&engine_.boardControl(), &BoardControl::balloonRequested, balloons_.get(), &TrayBalloons::show);
+        tray_ = std::make_unique<TrayBalloons>(tray, services.balloons());
+        services.showBalloonsThrough(this, [t = tray_.get()](const BalloonNotice& notice) { t->show(notice); });
     }
     if (settingsMenu) {
         QAction* devices = settingsMenu->addAction(QStringLiteral("FTDI Devices"));
         devices->setObjectName(QStringLiteral("FTDIDevices1"));
-        connect(devices, &QAction::triggered, this, &BoardServices::FTDIDevices1Click);
+        connect(devices, &QAction::triggered, this, &BoardWindowServices::FTDIDevices1Click);
     }
-    connect(&engine_.boardControl(), &BoardControl::showDevicesManager, this, &BoardServices::FTDIDevices1Click);
-    connect(&engine_.boardControl(), &BoardControl::errorLabelChanged, this, &BoardServices::showErrorLabel);
+    connect(&engine_.boardControl(), &BoardControl::showDevicesManager, this, &BoardWindowServices::FTDIDevices1Click);
+    connect(&engine_.boardControl(), &BoardControl::errorLabelChanged, this, &BoardWindowServices::showErrorLabel);
     // The hint shown when no chip is a relay board opens the manager too.
     if (mainWindow) {
         if (auto* hint = mainWindow->findChild<QLabel*>(QStringLiteral("relaylabela"))) {
@@ -67,7 +38,12 @@ void BoardServices::attachWindow(QWidget* mainWindow, QMenu* settingsMenu, QWidg
     }
 }
 
-void BoardServices::FTDIDevices1Click()
+BoardWindowServices::~BoardWindowServices()
+{
+    delete manager_.data();
+}
+
+void BoardWindowServices::FTDIDevices1Click()
 {
     if (!manager_) {
         manager_ = new FtdiManagerWindow(engine_, mainWindow_);
@@ -76,7 +52,7 @@ void BoardServices::FTDIDevices1Click()
     manager_->showManager();
 }
 
-void BoardServices::showErrorLabel(bool visible)
+void BoardWindowServices::showErrorLabel(bool visible)
 {
     if (!visible) {
         delete errorLabel_.data();
@@ -97,7 +73,7 @@ void BoardServices::showErrorLabel(bool visible)
     errorLabel_->raise();
 }
 
-bool BoardServices::eventFilter(QObject* watched, QEvent* event)
+bool BoardWindowServices::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched)
         && (watched == errorLabel_ || watched->objectName() == QLatin1String("relaylabela"))) {

@@ -1,4 +1,4 @@
-#include "app/program_binding.h"
+#include "runtime/program_binding.h"
 
 #include "config/ini_file.h"
 #include "engine/automation_engine.h"

@@ -1,4 +1,4 @@
-#include "app/onewire_choice.h"
+#include "runtime/onewire_choice.h"
 
 #include "platform/ds2480b_adapter.h"
 #include "platform/onewire_sim_demo.h"

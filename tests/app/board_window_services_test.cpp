@@ -1,5 +1,11 @@
-#include "app/board_services.h"
+// The board services with the main window's half attached: the menu entry,
+// the notice and the hint open the manager; balloons reach the log or the
+// tray.
+
+#include "app/board_window_services.h"
 #include "app/ftdi_manager_window.h"
+#include "app/tray_balloons.h"
+#include "runtime/board_services.h"
 #include "boards/board_session.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
@@ -24,7 +30,7 @@ using ha::testing::waitFor;
 
 namespace {
 
-class FtdiManagerServicesTest : public ::testing::Test {
+class BoardWindowServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -40,7 +46,7 @@ protected:
         services = std::make_unique<BoardServices>(
             engine, BoardServicePaths{dir.filePath("devices.ini"), dir.filePath("restarter.ini")}, &sim);
         services->balloons().setLogger([this](const QString& line) { balloons << line; });
-        services->attachWindow(&mainWindow, &menu, relayArea);
+        windowSide = std::make_unique<BoardWindowServices>(*services, &mainWindow, &menu, relayArea);
         mainWindow.show();
     }
 
@@ -62,50 +68,51 @@ protected:
     QLabel* hint = nullptr;
     QMenu menu;
     std::unique_ptr<BoardServices> services;
+    std::unique_ptr<BoardWindowServices> windowSide;
     QStringList balloons;
 };
 
 } // namespace
 
-TEST_F(FtdiManagerServicesTest, MenuEntryOpensTheManager)
+TEST_F(BoardWindowServicesTest, MenuEntryOpensTheManager)
 {
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions()[0]->text(), "FTDI Devices");
     menu.actions()[0]->trigger();
-    ASSERT_NE(services->managerWindow(), nullptr);
-    EXPECT_TRUE(services->managerWindow()->isVisible());
-    EXPECT_EQ(services->managerWindow()->heading()->text(), "0 FTDI devices has been detected");
+    ASSERT_NE(windowSide->managerWindow(), nullptr);
+    EXPECT_TRUE(windowSide->managerWindow()->isVisible());
+    EXPECT_EQ(windowSide->managerWindow()->heading()->text(), "0 FTDI devices has been detected");
 }
 
-TEST_F(FtdiManagerServicesTest, NoticeWithAnEmptyRegistryOpensTheManagerOnClick)
+TEST_F(BoardWindowServicesTest, NoticeWithAnEmptyRegistryOpensTheManagerOnClick)
 {
     engine.acStartExecute();
-    QLabel* notice = services->errorLabel();
+    QLabel* notice = windowSide->errorLabel();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->objectName(), "errorlabel");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->text().contains("There is no defined FTDI interface as relay board."));
     EXPECT_EQ(notice->geometry(), relayArea->rect());
     QTest::mouseClick(notice, Qt::LeftButton);
-    ASSERT_NE(services->managerWindow(), nullptr);
-    EXPECT_TRUE(services->managerWindow()->isVisible());
+    ASSERT_NE(windowSide->managerWindow(), nullptr);
+    EXPECT_TRUE(windowSide->managerWindow()->isVisible());
     engine.acStopExecute();
 
     // With a defined board the notice goes at the next detection.
     writeRegistry("[A9000001]\r\nFTDIInterfaceType=0\r\nFirstRelay=1\r\nLastRelay=8\r\n");
     engine.acStartExecute();
-    EXPECT_TRUE(waitFor([&] { return services->errorLabel() == nullptr; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return windowSide->errorLabel() == nullptr; }, 1000));
     engine.acStopExecute();
 }
 
-TEST_F(FtdiManagerServicesTest, MissingBoardOpensTheManagerAndHotplugReachesTheBalloons)
+TEST_F(BoardWindowServicesTest, MissingBoardOpensTheManagerAndHotplugReachesTheBalloons)
 {
     writeRegistry("[A9000001]\r\nFTDIInterfaceType=0\r\nFirstRelay=1\r\nLastRelay=8\r\n"
                   "[A9000009]\r\nFTDIInterfaceType=0\r\nFirstRelay=9\r\nLastRelay=16\r\n");
     engine.acStartExecute();
     ASSERT_TRUE(engine.isRunning());
-    ASSERT_NE(services->managerWindow(), nullptr);
-    EXPECT_TRUE(services->managerWindow()->isVisible());
+    ASSERT_NE(windowSide->managerWindow(), nullptr);
+    EXPECT_TRUE(windowSide->managerWindow()->isVisible());
     EXPECT_TRUE(services->restarter().timerActive() || !engine.restarterEnabled());
 
     sim.unplug("A9000001");
@@ -114,9 +121,22 @@ TEST_F(FtdiManagerServicesTest, MissingBoardOpensTheManagerAndHotplugReachesTheB
     EXPECT_EQ(balloons[0], "FTDI device error! 8 channel relay board (A9000001) has been disconnected!");
 }
 
-TEST_F(FtdiManagerServicesTest, HintClickOpensTheManager)
+TEST_F(BoardWindowServicesTest, HintClickOpensTheManager)
 {
     QTest::mouseClick(hint, Qt::LeftButton);
-    ASSERT_NE(services->managerWindow(), nullptr);
-    EXPECT_TRUE(services->managerWindow()->isVisible());
+    ASSERT_NE(windowSide->managerWindow(), nullptr);
+    EXPECT_TRUE(windowSide->managerWindow()->isVisible());
+}
+
+TEST(TrayBalloons, WithoutATrayTheTextIsLogged)
+{
+    BalloonLog log;
+    TrayBalloons balloons(nullptr, log);
+    QStringList lines;
+    log.setLogger([&](const QString& line) { lines << line; });
+    EXPECT_FALSE(balloons.trayAvailable());
+    balloons.show({"FTDI device information", "X (U1) has been disconnected!\r\nNot included in current configuration...",
+                   BalloonNotice::Icon::Warning, 8000});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], "FTDI device information X (U1) has been disconnected! Not included in current configuration...");
 }

@@ -1,4 +1,4 @@
-#include "app/sensor_adapter_registration.h"
+#include "runtime/sensor_adapter_registration.h"
 
 #include "boards/board_session.h"
 #include "boards/ftdi_registry.h"

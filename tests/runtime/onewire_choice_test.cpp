@@ -1,7 +1,7 @@
 // Which 1-Wire net the program reads, and the error panel when there is none.
 
-#include "app/onewire_choice.h"
-#include "app/sensor_station.h"
+#include "runtime/onewire_choice.h"
+#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "platform/ds2480b_adapter.h"

@@ -1,14 +1,35 @@
-#include "app/headless_runner.h"
+#include "runtime/headless_runner.h"
 
-#include "app/sensor_station.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace ha {
+
+std::unique_ptr<HeadlessRunner> HeadlessRunner::start(Runtime& runtime, QTextStream& out)
+{
+    // Under systemd this output lands in the journal, which other users may
+    // read: name the file there, not the passwords.
+    if (!runtime.generatedWebLogins().isEmpty())
+        out << (qEnvironmentVariableIsSet("JOURNAL_STREAM") ? runtime.generatedWebLoginsWhere()
+                                                            : runtime.generatedWebLogins())
+            << Qt::endl;
+    auto runner = std::make_unique<HeadlessRunner>(runtime.engine(), &runtime.sensors(), out);
+    runner->showWebLog(runtime.web());
+    if (runtime.simulated())
+        runner->showSimulatedPins(*runtime.simulated());
+    runner->watchStorage(runtime.storage());
+    QTimer::singleShot(500, &runtime.engine(), &AutomationEngine::acStartExecute);
+    runtime.web().enableAutomaticStart();
+    runtime.started(); // the shell does this when its window is shown
+    return runner;
+}
 
 HeadlessRunner::HeadlessRunner(AutomationEngine& engine, SensorStation* sensors, QTextStream& out, QObject* parent)
     : QObject(parent), engine_(engine), out_(out)

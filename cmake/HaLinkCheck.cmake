@@ -1,0 +1,55 @@
+# Configure-time checks on what a library links, directly or through the
+# libraries below it. The program without windows must stay free of Qt
+# Widgets: a widget that creeps into its path then stops the configure (and
+# its missing include path stops the compiler) instead of shipping.
+
+# Every target `target` links, transitively, into `out` (names as given,
+# aliases resolved).
+function(ha_link_closure target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo item)
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(item MATCHES "^::@" OR item MATCHES "^\\$<" OR NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    set(deps)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${item} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${item} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND deps ${iface})
+    endif()
+    list(APPEND todo ${deps})
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Stops the configure when any of `targets` reaches Qt Widgets.
+function(ha_forbid_widgets)
+  foreach(target ${ARGN})
+    ha_link_closure(${target} closure)
+    foreach(item ${closure})
+      if(item MATCHES "^Qt6?::Widgets(Private)?$")
+        message(FATAL_ERROR "${target} links ${item} (through: ${closure}); "
+                            "the program without windows must not use Qt Widgets")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
