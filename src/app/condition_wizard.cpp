@@ -3,7 +3,7 @@
 #include "app/condition_wizard.h"
 
 #include "runtime/program_binding.h"
-#include "app/widget_binding.h"
+#include "gui/common/widget_binding.h"
 #include "engine/automation_engine.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 #include "app/condition_wizard.h"
 
 #include "app/weekly_days_widget.h"
-#include "app/widget_binding.h"
+#include "gui/common/widget_binding.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/thermostat_editor_dialogs.h"
 
-#include "app/widget_binding.h"
+#include "gui/common/widget_binding.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "app/weekly_days_widget.h"
 
-#include "app/widget_binding.h"
+#include "gui/common/widget_binding.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

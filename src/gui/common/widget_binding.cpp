@@ -1,4 +1,4 @@
-#include "app/widget_binding.h"
+#include "gui/common/widget_binding.h"
 
 #include <QBoxLayout>
 #include <QFocusEvent>
