@@ -1,6 +1,6 @@
 #include "app/board_window_services.h"
 
-#include "app/ftdi_manager_window.h"
+#include "gui/devices/ftdi_manager_window.h"
 #include "app/tray_balloons.h"
 #include "boards/board_detection.h"
 #include "engine/automation_engine.h"

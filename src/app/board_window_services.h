@@ -5,7 +5,7 @@
 // relays area and the "relaylabela" hint, both opening the manager window,
 // and the balloons through the tray icon when there is one.
 
-#include "app/ftdi_manager_window.h"
+#include "gui/devices/ftdi_manager_window.h"
 
 #include <QLabel>
 #include <QObject>

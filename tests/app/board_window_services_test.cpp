@@ -3,7 +3,7 @@
 // tray.
 
 #include "app/board_window_services.h"
-#include "app/ftdi_manager_window.h"
+#include "gui/devices/ftdi_manager_window.h"
 #include "app/tray_balloons.h"
 #include "runtime/board_services.h"
 #include "boards/board_session.h"

@@ -1,4 +1,4 @@
-#include "app/ftdi_manager_window.h"
+#include "gui/devices/ftdi_manager_window.h"
 
 #include "engine/automation_engine.h"
 

@@ -1,4 +1,4 @@
-#include "app/define_device_dialog.h"
+#include "gui/devices/define_device_dialog.h"
 
 #include "engine/board_manager.h"
 

@@ -1,5 +1,5 @@
-#include "app/define_device_dialog.h"
-#include "app/ftdi_manager_window.h"
+#include "gui/devices/define_device_dialog.h"
+#include "gui/devices/ftdi_manager_window.h"
 #include "boards/board_session.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
