@@ -1,7 +1,7 @@
 #include "app/workspace_view.h"
 
 #include "app/relay_widget.h"
-#include "app/sensor_list_view.h"
+#include "gui/sensors/sensor_list_view.h"
 #include "runtime/sensor_station.h"
 #include "app/sensor_widget.h"
 #include "engine/automation_engine.h"

@@ -1,4 +1,4 @@
-#include "app/onewire_status_dialog.h"
+#include "gui/sensors/onewire_status_dialog.h"
 
 #include "runtime/sensor_station.h"
 

@@ -1,4 +1,4 @@
-#include "app/sensor_properties_dialog.h"
+#include "gui/sensors/sensor_properties_dialog.h"
 
 #include "runtime/sensor_station.h"
 

@@ -1,4 +1,4 @@
-#include "app/sensor_list_view.h"
+#include "gui/sensors/sensor_list_view.h"
 
 #include "runtime/sensor_station.h"
 
