@@ -9,7 +9,7 @@
 //
 // Goal: under 2 s for FilterAndDraw.
 
-#include "app/statistics_window.h"
+#include "gui/statistics/statistics_window.h"
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"

@@ -11,7 +11,7 @@
 #include "runtime/sensor_station.h"
 #include "app/skin_look.h"
 #include "app/software_update.h"
-#include "app/statistics_window.h"
+#include "gui/statistics/statistics_window.h"
 #include "runtime/web_page_service.h"
 #include "app/workspace_view.h"
 #include "engine/automation_engine.h"

@@ -8,7 +8,7 @@
 #include "web/web_server_control.h"
 #include "app/program_commands.h"
 #include "runtime/runtime.h"
-#include "app/sensor_list_view.h"
+#include "gui/sensors/sensor_list_view.h"
 #include "runtime/sensor_station.h"
 #include "app/condition_manager_dialog.h"
 #include "engine/automation_engine.h"

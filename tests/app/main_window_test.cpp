@@ -3,7 +3,7 @@
 #include "app/relay_widget.h"
 #include "app/sensor_widget.h"
 #include "runtime/sensor_station.h"
-#include "app/sensor_list_view.h"
+#include "gui/sensors/sensor_list_view.h"
 #include "runtime/runtime.h"
 #include "app/workspace_view.h"
 

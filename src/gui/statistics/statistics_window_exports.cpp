@@ -1,7 +1,7 @@
 // The statistics window's exports: the text and delimited files, the mail
 // report, the chart picture, and the colours of the chart lines.
 
-#include "app/statistics_window.h"
+#include "gui/statistics/statistics_window.h"
 
 #include "config/settings_store.h"
 #include "notify/mail_service.h"

@@ -1,4 +1,4 @@
-#include "app/statistics_chart.h"
+#include "gui/statistics/statistics_chart.h"
 
 #include <QChart>
 #include <QDateTimeAxis>

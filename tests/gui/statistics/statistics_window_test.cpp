@@ -2,8 +2,8 @@
 // the chart's series and points, the deletions and their questions, the
 // exports and the mail report (with a fake mail program), the colours.
 
-#include "app/sensor_colors_dialog.h"
-#include "app/statistics_window.h"
+#include "gui/statistics/sensor_colors_dialog.h"
+#include "gui/statistics/statistics_window.h"
 #include "config/settings_store.h"
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"

@@ -7,8 +7,8 @@
 // The database work runs on the window's own query thread; the window stays
 // responsive and the automation tick never waits for it.
 
-#include "app/sensor_colors_dialog.h"
-#include "app/statistics_chart.h"
+#include "gui/statistics/sensor_colors_dialog.h"
+#include "gui/statistics/statistics_chart.h"
 #include "config/settings_model.h"
 #include "storage/connection_settings.h"
 #include "statistics/statistics_period.h"

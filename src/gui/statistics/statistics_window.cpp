@@ -1,6 +1,6 @@
-#include "app/statistics_window.h"
+#include "gui/statistics/statistics_window.h"
 
-#include "app/sensor_colors_dialog.h"
+#include "gui/statistics/sensor_colors_dialog.h"
 #include "storage/measurement_queries.h"
 #include "statistics/chart_series.h"
 

@@ -1,4 +1,4 @@
-#include "app/sensor_colors_dialog.h"
+#include "gui/statistics/sensor_colors_dialog.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
