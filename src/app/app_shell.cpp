@@ -13,7 +13,7 @@
 #include "app/software_update.h"
 #include "gui/statistics/statistics_window.h"
 #include "runtime/web_page_service.h"
-#include "app/workspace_view.h"
+#include "gui/workspace/workspace_view.h"
 #include "engine/automation_engine.h"
 #include "storage/measurement_storage.h"
 #include "web/web_server_control.h"

@@ -8,7 +8,7 @@
 #include "runtime/program_binding.h"
 #include "runtime/runtime.h"
 #include "runtime/sensor_station.h"
-#include "app/workspace_view.h"
+#include "gui/workspace/workspace_view.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"
 

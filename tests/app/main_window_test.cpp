@@ -1,11 +1,11 @@
 #include "runtime/demo_hardware.h"
 #include "app/main_window.h"
-#include "app/relay_widget.h"
-#include "app/sensor_widget.h"
+#include "gui/workspace/relay_widget.h"
+#include "gui/workspace/sensor_widget.h"
 #include "runtime/sensor_station.h"
 #include "gui/sensors/sensor_list_view.h"
 #include "runtime/runtime.h"
-#include "app/workspace_view.h"
+#include "gui/workspace/workspace_view.h"
 
 #include <QAction>
 #include <QApplication>

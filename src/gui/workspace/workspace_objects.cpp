@@ -1,11 +1,11 @@
 // The workspace's relay and sensor objects: where they are placed, what a
 // drop does with them, and the scene the web page is drawn from.
-#include "app/workspace_view.h"
+#include "gui/workspace/workspace_view.h"
 
-#include "app/relay_widget.h"
+#include "gui/workspace/relay_widget.h"
 #include "gui/sensors/sensor_list_view.h"
 #include "runtime/sensor_station.h"
-#include "app/sensor_widget.h"
+#include "gui/workspace/sensor_widget.h"
 #include "engine/automation_engine.h"
 #include "workspace/relay_grid.h"
 #include "workspace/tab_naming.h"

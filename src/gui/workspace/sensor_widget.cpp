@@ -1,4 +1,4 @@
-#include "app/sensor_widget.h"
+#include "gui/workspace/sensor_widget.h"
 
 #include "workspace/drag_rules.h"
 

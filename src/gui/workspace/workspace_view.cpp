@@ -1,9 +1,9 @@
-#include "app/workspace_view.h"
+#include "gui/workspace/workspace_view.h"
 
-#include "app/relay_widget.h"
+#include "gui/workspace/relay_widget.h"
 #include "gui/sensors/sensor_list_view.h"
 #include "runtime/sensor_station.h"
-#include "app/sensor_widget.h"
+#include "gui/workspace/sensor_widget.h"
 #include "engine/automation_engine.h"
 #include "workspace/layout_scene.h"
 #include "workspace/picture_files.h"

@@ -6,10 +6,10 @@
 
 #include "app/app_shell.h"
 #include "app/main_window.h"
-#include "app/relay_widget.h"
+#include "gui/workspace/relay_widget.h"
 #include "runtime/runtime.h"
-#include "app/sensor_widget.h"
-#include "app/workspace_view.h"
+#include "gui/workspace/sensor_widget.h"
+#include "gui/workspace/workspace_view.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"
 

@@ -6,7 +6,7 @@
 // moved by drag and drop, kept in the layout file, and drawn into the web
 // page's pictures (scene()).
 
-#include "app/workspace_drag.h"
+#include "gui/workspace/workspace_drag.h"
 #include "workspace/layout_file.h"
 #include "workspace/workspace_scene.h"
 

@@ -1,4 +1,4 @@
-#include "app/relay_widget.h"
+#include "gui/workspace/relay_widget.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/workspace_drag.h"
+#include "gui/workspace/workspace_drag.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
