@@ -1,9 +1,9 @@
 #include "app/main_window.h"
 
-#include "app/condition_commands.h"
+#include "gui/conditions/condition_commands.h"
 #include "gui/sensors/onewire_status_dialog.h"
 #include "runtime/program_binding.h"
-#include "app/program_commands.h"
+#include "gui/conditions/program_commands.h"
 #include "gui/workspace/relay_widget.h"
 #include "gui/sensors/sensor_list_view.h"
 #include "gui/sensors/sensor_properties_dialog.h"

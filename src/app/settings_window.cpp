@@ -1,6 +1,6 @@
 #include "app/settings_window.h"
 
-#include "app/condition_manager_dialog.h"
+#include "gui/conditions/condition_manager_dialog.h"
 #include "config/skins.h"
 #include "platform/serial_device_identity.h"
 

@@ -6,11 +6,11 @@
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "web/web_server_control.h"
-#include "app/program_commands.h"
+#include "gui/conditions/program_commands.h"
 #include "runtime/runtime.h"
 #include "gui/sensors/sensor_list_view.h"
 #include "runtime/sensor_station.h"
-#include "app/condition_manager_dialog.h"
+#include "gui/conditions/condition_manager_dialog.h"
 #include "engine/automation_engine.h"
 #include "engine/relay_condition_logic.h"
 

@@ -4,7 +4,7 @@
 // weekly ("Edit weekly timer"), delay ("Edit Delay Timer") and single pulse
 // ("Single pulse properties"). Each binds widgets to its GUI-free model.
 
-#include "app/condition_editor_dialog.h"
+#include "gui/conditions/condition_editor_dialog.h"
 #include "authoring/timer_editors.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // From an empty program to running relays, through the wizard window only.
-#include "app/condition_wizard.h"
-#include "app/program_commands.h"
+#include "gui/conditions/condition_wizard.h"
+#include "gui/conditions/program_commands.h"
 #include "authoring_test_rig.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // The wizard window driven as a user clicks through it, to Finish.
-#include "app/condition_wizard.h"
+#include "gui/conditions/condition_wizard.h"
 #include "authoring_test_rig.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // A running controller on simulated boards and sensors with its main window,
 // for driving the authoring windows offscreen.
 
-#include "app/condition_commands.h"
+#include "gui/conditions/condition_commands.h"
 #include "app/main_window.h"
 #include "runtime/program_binding.h"
 #include "runtime/runtime.h"

@@ -1,7 +1,7 @@
 // The thermostat and timer editor windows driven to Save or Apply, and the
 // relay context menu that opens them.
-#include "app/thermostat_editor_dialogs.h"
-#include "app/timer_editor_dialogs.h"
+#include "gui/conditions/thermostat_editor_dialogs.h"
+#include "gui/conditions/timer_editor_dialogs.h"
 #include "authoring_test_rig.h"
 
 #include <QAction>

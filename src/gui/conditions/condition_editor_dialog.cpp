@@ -1,4 +1,4 @@
-#include "app/condition_editor_dialog.h"
+#include "gui/conditions/condition_editor_dialog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "app/program_commands.h"
+#include "gui/conditions/program_commands.h"
 
-#include "app/condition_manager_dialog.h"
+#include "gui/conditions/condition_manager_dialog.h"
 #include "runtime/program_binding.h"
 #include "engine/automation_engine.h"
 

@@ -1,7 +1,7 @@
-#include "app/condition_manager_dialog.h"
+#include "gui/conditions/condition_manager_dialog.h"
 #include "app/main_window.h"
 #include "runtime/program_binding.h"
-#include "app/program_commands.h"
+#include "gui/conditions/program_commands.h"
 #include "runtime/runtime.h"
 
 #include <QDir>

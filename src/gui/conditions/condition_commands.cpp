@@ -1,11 +1,11 @@
-#include "app/condition_commands.h"
+#include "gui/conditions/condition_commands.h"
 
-#include "app/condition_wizard.h"
+#include "gui/conditions/condition_wizard.h"
 #include "runtime/program_binding.h"
-#include "app/program_commands.h"
+#include "gui/conditions/program_commands.h"
 #include "runtime/sensor_station.h"
-#include "app/thermostat_editor_dialogs.h"
-#include "app/timer_editor_dialogs.h"
+#include "gui/conditions/thermostat_editor_dialogs.h"
+#include "gui/conditions/timer_editor_dialogs.h"
 #include "config/settings_model.h"
 #include "engine/automation_engine.h"
 

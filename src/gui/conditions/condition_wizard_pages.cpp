@@ -1,7 +1,7 @@
 // The wizard's pages: their controls and how each passes the user's action on.
-#include "app/condition_wizard.h"
+#include "gui/conditions/condition_wizard.h"
 
-#include "app/weekly_days_widget.h"
+#include "gui/conditions/weekly_days_widget.h"
 #include "gui/common/widget_binding.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The wizard's frame: header, pages, frame buttons, the description timer,
 // showing the flow's state and the final Finish.
-#include "app/condition_wizard.h"
+#include "gui/conditions/condition_wizard.h"
 
 #include "runtime/program_binding.h"
 #include "gui/common/widget_binding.h"

@@ -1,4 +1,4 @@
-#include "app/weekly_days_widget.h"
+#include "gui/conditions/weekly_days_widget.h"
 
 #include "gui/common/widget_binding.h"
 

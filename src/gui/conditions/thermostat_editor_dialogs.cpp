@@ -1,4 +1,4 @@
-#include "app/thermostat_editor_dialogs.h"
+#include "gui/conditions/thermostat_editor_dialogs.h"
 
 #include "gui/common/widget_binding.h"
 

@@ -1,6 +1,6 @@
-#include "app/timer_editor_dialogs.h"
+#include "gui/conditions/timer_editor_dialogs.h"
 
-#include "app/weekly_days_widget.h"
+#include "gui/conditions/weekly_days_widget.h"
 
 #include "authoring/wizard_flow.h"
 

@@ -1,4 +1,4 @@
-#include "app/condition_manager_dialog.h"
+#include "gui/conditions/condition_manager_dialog.h"
 
 #include "runtime/program_binding.h"
 
