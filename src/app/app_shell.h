@@ -5,7 +5,7 @@
 // join later (web server, database, workspace) hang their steps on `hooks`.
 
 #include "runtime/lifecycle.h"
-#include "app/settings_window.h"
+#include "gui/settings/settings_window.h"
 
 #include <QObject>
 #include <QPointer>

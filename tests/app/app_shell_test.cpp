@@ -4,7 +4,7 @@
 #include "app/app_shell.h"
 #include "runtime/lifecycle.h"
 #include "app/main_window.h"
-#include "app/password_dialog.h"
+#include "gui/settings/password_dialog.h"
 #include "web/web_server_control.h"
 #include "gui/conditions/program_commands.h"
 #include "runtime/runtime.h"

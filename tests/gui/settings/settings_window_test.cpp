@@ -1,7 +1,7 @@
 // The settings window on its own, offscreen: binding to the model, the
 // restart notice, skins, the Save buttons and the mail test.
-#include "app/password_dialog.h"
-#include "app/settings_window.h"
+#include "gui/settings/password_dialog.h"
+#include "gui/settings/settings_window.h"
 #include "app/skin_look.h"
 #include "notify/mail_service.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings_window.h"
+#include "gui/settings/settings_window.h"
 
 #include "gui/conditions/condition_manager_dialog.h"
 #include "config/skins.h"

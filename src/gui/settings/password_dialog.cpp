@@ -1,4 +1,4 @@
-#include "app/password_dialog.h"
+#include "gui/settings/password_dialog.h"
 
 #include <algorithm>
 

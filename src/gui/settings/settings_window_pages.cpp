@@ -1,6 +1,6 @@
 // The settings window's "Data storage", "Web server" and "Notifications" pages.
-#include "app/password_dialog.h"
-#include "app/settings_window.h"
+#include "gui/settings/password_dialog.h"
+#include "gui/settings/settings_window.h"
 
 #include "storage/database_controls.h"
 #include "notify/mail_service.h"
