@@ -3,7 +3,7 @@
 #include "app/board_window_services.h"
 #include "gui/conditions/condition_commands.h"
 #include "gui/conditions/condition_manager_dialog.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "runtime/measurement_binding.h"
 #include "runtime/program_binding.h"
 #include "gui/conditions/program_commands.h"

@@ -1,7 +1,7 @@
 #include "app/shell_termination.h"
 
 #include "app/app_shell.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "runtime/termination.h"
 
 namespace ha {

@@ -3,7 +3,7 @@
 // drive in the running program.
 #include "app/app_shell.h"
 #include "runtime/lifecycle.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "gui/settings/password_dialog.h"
 #include "web/web_server_control.h"
 #include "gui/conditions/program_commands.h"

@@ -2,7 +2,7 @@
 // closing steps, then the runtime's closing order follows.
 
 #include "app/app_shell.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "app/shell_termination.h"
 #include "config/ini_file.h"
 #include "runtime/running_cycle.h"

@@ -4,7 +4,7 @@
 // for driving the authoring windows offscreen.
 
 #include "gui/conditions/condition_commands.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "runtime/program_binding.h"
 #include "runtime/runtime.h"
 #include "runtime/sensor_station.h"

@@ -1,5 +1,5 @@
 #include "gui/conditions/condition_manager_dialog.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "runtime/program_binding.h"
 #include "gui/conditions/program_commands.h"
 #include "runtime/runtime.h"

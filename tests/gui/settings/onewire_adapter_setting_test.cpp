@@ -4,7 +4,7 @@
 // adapter here is a simulated DS2480B on a pseudo-terminal.
 
 #include "app/app_shell.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "runtime/runtime.h"
 #include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"

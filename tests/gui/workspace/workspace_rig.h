@@ -5,7 +5,7 @@
 // them, since QDrag::exec blocks.
 
 #include "app/app_shell.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "gui/workspace/relay_widget.h"
 #include "runtime/runtime.h"
 #include "gui/workspace/sensor_widget.h"

@@ -1,5 +1,5 @@
 #include "runtime/demo_hardware.h"
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 #include "gui/workspace/relay_widget.h"
 #include "gui/workspace/sensor_widget.h"
 #include "runtime/sensor_station.h"

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/mainwindow/main_window.h"
 
 #include "gui/conditions/condition_commands.h"
 #include "gui/sensors/onewire_status_dialog.h"
