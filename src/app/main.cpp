@@ -1,34 +1,31 @@
 // Home automation controller: relays on FTDI boards, 1-Wire temperatures,
 // conditions evaluated ten times a second.
 
-#include "runtime/headless_runner.h"
-#include "app/app_shell.h"
-#include "runtime/runtime.h"
-#include "runtime/termination.h"
-#include "app/shell_termination.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QTextStream>
-#include <QTimer>
-
-#include <cstdio>
-#include <memory>
-#include <optional>
-
-#include "runtime/board_services.h"
 #include "config/ini_file.h"
 #include "config/number_locale.h"
 #include "config/settings_io.h"
 #include "expr/expr_cli.h"
+#include "gui/shell/app_shell.h"
+#include "gui/shell/shell_termination.h"
 #include "platform/restarter.h"
 #include "platform/shared_files.h"
 #include "platform/termination_signals.h"
+#include "runtime/board_services.h"
+#include "runtime/headless_runner.h"
+#include "runtime/runtime.h"
+#include "runtime/termination.h"
 
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QTimer>
 
+#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace {
 

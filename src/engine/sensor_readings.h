@@ -1,7 +1,7 @@
 #pragma once
 
 // What the thermostats read of the 1-Wire side: the sensor list's reading for a
-// sensor identifier and whether acquisition has completed a round. The app
+// sensor identifier and whether acquisition has completed a round. The runtime
 // adapts the sensor list to this; tests use a plain map.
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "runtime/headless_runner.h"
 
-#include "runtime/runtime.h"
-#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 #include "storage/measurement_storage.h"
 #include "web/web_server_control.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The order in which the program with windows starts, shows its main window
-// and closes. Each step is one named function of the shell (app_shell.h);
-// the order lives here alone, and tests check it with recording fakes. The
-// steps before the windows (error log, data folders, settings, devices,
-// program file) are the Runtime's, in its constructor.
+// and closes. Each step is one named function of the shell
+// (gui/shell/app_shell.h); the order lives here alone, and tests check it
+// with recording fakes. The steps before the windows (error log, data
+// folders, settings, devices, program file) are the Runtime's, in its
+// constructor.
 
 namespace ha {
 

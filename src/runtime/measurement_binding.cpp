@@ -1,8 +1,8 @@
 #include "runtime/measurement_binding.h"
 
-#include "runtime/sensor_station.h"
 #include "config/settings_model.h"
 #include "engine/automation_engine.h"
+#include "runtime/sensor_station.h"
 #include "storage/schema.h"
 
 namespace ha {

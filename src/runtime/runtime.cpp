@@ -1,5 +1,8 @@
 #include "runtime/runtime.h"
 
+#include "boards/ftdi_registry.h"
+#include "config/ini_file.h"
+#include "platform/d2xx_libftdi.h"
 #include "runtime/board_services.h"
 #include "runtime/demo_hardware.h"
 #include "runtime/demo_workspace.h"
@@ -8,9 +11,6 @@
 #include "runtime/web_files.h"
 #include "runtime/web_page_service.h"
 #include "workspace/layout_scene.h"
-#include "boards/ftdi_registry.h"
-#include "config/ini_file.h"
-#include "platform/d2xx_libftdi.h"
 
 #include <QFileInfo>
 #include <QDateTime>

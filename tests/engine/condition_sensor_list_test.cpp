@@ -1,4 +1,4 @@
-// Thermostats reading the real sensor list through the adapter the app uses:
+// Thermostats reading the real sensor list through the adapter the runtime uses:
 // the list's flags, not its numbers, decide what a failed reading is.
 
 #include "condition_test_support.h"

@@ -1,11 +1,11 @@
 // Which 1-Wire net the program reads, and the error panel when there is none.
 
-#include "runtime/onewire_choice.h"
-#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "platform/ds2480b_adapter.h"
 #include "platform/tmex_net.h"
+#include "runtime/onewire_choice.h"
+#include "runtime/sensor_station.h"
 #include "support/wait_for.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The program's error log and mail notices, wired: the log rotates at start
 // and a hardware notice reaches a real SMTP server. ("Errors" opening the log
 // is the main window's: tests/gui/mainwindow/main_window_test.cpp.)
+#include "notify/error_log.h"
 #include "runtime/runtime.h"
 #include "runtime/sensor_station.h"
-#include "notify/error_log.h"
 
 #include "smtp_test_server.h"
 #include "support/file_bytes.h"

@@ -1,12 +1,12 @@
 // A serial 1-Wire adapter on an FTDI chip, found through a recorded sysfs
 // tree: registered as the sensor interface and never opened as a relay board.
 
-#include "runtime/demo_hardware.h"
-#include "runtime/sensor_adapter_registration.h"
 #include "boards/board_session.h"
 #include "boards/ftdi_registry.h"
 #include "platform/d2xx_sim.h"
 #include "platform/serial_device_identity.h"
+#include "runtime/demo_hardware.h"
+#include "runtime/sensor_adapter_registration.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "platform/w1_sysfs_net.h"
+#include "runtime/sensor_station.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // runtime with simulated boards, and on the real program as a service stop
 // would send it. With windows: tests/gui/shell/shell_termination_test.cpp.
 
+#include "config/ini_file.h"
+#include "platform/termination_signals.h"
 #include "runtime/running_cycle.h"
 #include "runtime/runtime.h"
 #include "runtime/termination.h"
-#include "config/ini_file.h"
-#include "platform/termination_signals.h"
 #include "support/wait_for.h"
 
 #include <QProcess>

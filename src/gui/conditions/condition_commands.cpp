@@ -1,13 +1,13 @@
 #include "gui/conditions/condition_commands.h"
 
-#include "gui/conditions/condition_wizard.h"
-#include "runtime/program_binding.h"
-#include "gui/conditions/program_commands.h"
-#include "runtime/sensor_station.h"
-#include "gui/conditions/thermostat_editor_dialogs.h"
-#include "gui/conditions/timer_editor_dialogs.h"
 #include "config/settings_model.h"
 #include "engine/automation_engine.h"
+#include "gui/conditions/condition_wizard.h"
+#include "gui/conditions/program_commands.h"
+#include "gui/conditions/thermostat_editor_dialogs.h"
+#include "gui/conditions/timer_editor_dialogs.h"
+#include "runtime/program_binding.h"
+#include "runtime/sensor_station.h"
 
 #include <QMenu>
 #include <QMessageBox>

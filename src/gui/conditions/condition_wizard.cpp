@@ -2,9 +2,9 @@
 // showing the flow's state and the final Finish.
 #include "gui/conditions/condition_wizard.h"
 
-#include "runtime/program_binding.h"
-#include "gui/common/widget_binding.h"
 #include "engine/automation_engine.h"
+#include "gui/common/widget_binding.h"
+#include "runtime/program_binding.h"
 
 #include <QCheckBox>
 #include <QComboBox>

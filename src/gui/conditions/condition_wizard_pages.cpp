@@ -1,8 +1,8 @@
 // The wizard's pages: their controls and how each passes the user's action on.
 #include "gui/conditions/condition_wizard.h"
 
-#include "gui/conditions/weekly_days_widget.h"
 #include "gui/common/widget_binding.h"
+#include "gui/conditions/weekly_days_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "gui/conditions/program_commands.h"
 
+#include "engine/automation_engine.h"
 #include "gui/conditions/condition_manager_dialog.h"
 #include "runtime/program_binding.h"
-#include "engine/automation_engine.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

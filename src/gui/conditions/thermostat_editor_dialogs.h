@@ -4,8 +4,8 @@
 // (TEditTemp), the differential editor (Tformdifferential) and "Edit Average
 // temperature limits" (Tformaverage). Each binds widgets to its GUI-free model.
 
-#include "gui/conditions/condition_editor_dialog.h"
 #include "authoring/thermostat_editors.h"
+#include "gui/conditions/condition_editor_dialog.h"
 
 #include <array>
 

@@ -4,8 +4,8 @@
 // weekly ("Edit weekly timer"), delay ("Edit Delay Timer") and single pulse
 // ("Single pulse properties"). Each binds widgets to its GUI-free model.
 
-#include "gui/conditions/condition_editor_dialog.h"
 #include "authoring/timer_editors.h"
+#include "gui/conditions/condition_editor_dialog.h"
 
 #include <array>
 

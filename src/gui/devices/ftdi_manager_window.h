@@ -3,8 +3,8 @@
 // "FTDI Devices Manager": the attached and missing FTDI devices with Define,
 // Delete, Detect, "Close and restart devices" and Close. Shown non-modally.
 
-#include "gui/devices/define_device_dialog.h"
 #include "engine/board_manager.h"
+#include "gui/devices/define_device_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

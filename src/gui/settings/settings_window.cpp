@@ -1,7 +1,7 @@
 #include "gui/settings/settings_window.h"
 
-#include "gui/conditions/condition_manager_dialog.h"
 #include "config/skins.h"
+#include "gui/conditions/condition_manager_dialog.h"
 #include "platform/serial_device_identity.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "gui/settings/password_dialog.h"
 #include "gui/settings/settings_window.h"
 
-#include "storage/database_controls.h"
 #include "notify/mail_service.h"
+#include "storage/database_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "gui/statistics/statistics_window.h"
 
 #include "gui/statistics/sensor_colors_dialog.h"
-#include "storage/measurement_queries.h"
 #include "statistics/chart_series.h"
+#include "storage/measurement_queries.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,13 +7,13 @@
 // The database work runs on the window's own query thread; the window stays
 // responsive and the automation tick never waits for it.
 
+#include "config/settings_model.h"
 #include "gui/statistics/sensor_colors_dialog.h"
 #include "gui/statistics/statistics_chart.h"
-#include "config/settings_model.h"
-#include "storage/connection_settings.h"
 #include "statistics/statistics_period.h"
 #include "statistics/statistics_queries.h"
 #include "statistics/statistics_report.h"
+#include "storage/connection_settings.h"
 
 #include <QMainWindow>
 #include <QPointer>

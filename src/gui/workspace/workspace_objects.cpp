@@ -2,11 +2,11 @@
 // drop does with them, and the scene the web page is drawn from.
 #include "gui/workspace/workspace_view.h"
 
-#include "gui/workspace/relay_widget.h"
-#include "gui/sensors/sensor_list_view.h"
-#include "runtime/sensor_station.h"
-#include "gui/workspace/sensor_widget.h"
 #include "engine/automation_engine.h"
+#include "gui/sensors/sensor_list_view.h"
+#include "gui/workspace/relay_widget.h"
+#include "gui/workspace/sensor_widget.h"
+#include "runtime/sensor_station.h"
 #include "workspace/relay_grid.h"
 #include "workspace/tab_naming.h"
 

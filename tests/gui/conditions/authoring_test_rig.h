@@ -5,10 +5,10 @@
 
 #include "gui/conditions/condition_commands.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/workspace/workspace_view.h"
 #include "runtime/program_binding.h"
 #include "runtime/runtime.h"
 #include "runtime/sensor_station.h"
-#include "gui/workspace/workspace_view.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"
 

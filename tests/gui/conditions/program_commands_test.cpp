@@ -1,7 +1,7 @@
 #include "gui/conditions/condition_manager_dialog.h"
+#include "gui/conditions/program_commands.h"
 #include "gui/mainwindow/main_window.h"
 #include "runtime/program_binding.h"
-#include "gui/conditions/program_commands.h"
 #include "runtime/runtime.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "gui/devices/define_device_dialog.h"
-#include "gui/devices/ftdi_manager_window.h"
 #include "boards/board_session.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
+#include "gui/devices/define_device_dialog.h"
+#include "gui/devices/ftdi_manager_window.h"
 #include "platform/d2xx_sim.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "runtime/demo_hardware.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/sensors/sensor_list_view.h"
 #include "gui/workspace/relay_widget.h"
 #include "gui/workspace/sensor_widget.h"
-#include "runtime/sensor_station.h"
-#include "gui/sensors/sensor_list_view.h"
-#include "runtime/runtime.h"
 #include "gui/workspace/workspace_view.h"
+#include "runtime/demo_hardware.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,14 +3,14 @@
 // settings" opens; its Save moves a running acquisition to the new net. The
 // adapter here is a simulated DS2480B on a pseudo-terminal.
 
-#include "app/app_shell.h"
-#include "gui/mainwindow/main_window.h"
-#include "runtime/runtime.h"
-#include "runtime/sensor_station.h"
 #include "engine/automation_engine.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/shell/app_shell.h"
 #include "platform/ds2480b_sim.h"
 #include "platform/onewire_sim.h"
 #include "platform/tmex_net.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
 
 #include "support/file_bytes.h"
 #include "support/wait_for.h"

@@ -2,7 +2,7 @@
 // restart notice, skins, the Save buttons and the mail test.
 #include "gui/settings/password_dialog.h"
 #include "gui/settings/settings_window.h"
-#include "app/skin_look.h"
+#include "gui/shell/skin_look.h"
 #include "notify/mail_service.h"
 
 #include "support/file_bytes.h"

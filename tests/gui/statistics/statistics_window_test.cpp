@@ -2,13 +2,13 @@
 // the chart's series and points, the deletions and their questions, the
 // exports and the mail report (with a fake mail program), the colours.
 
+#include "config/settings_store.h"
 #include "gui/statistics/sensor_colors_dialog.h"
 #include "gui/statistics/statistics_window.h"
-#include "config/settings_store.h"
+#include "statistics/chart_series.h"
 #include "storage/day_number.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"
-#include "statistics/chart_series.h"
 
 #include "support/wait_for.h"
 

@@ -4,12 +4,12 @@
 // for driving the workspace: drops are handed to it as the drop canvases hand
 // them, since QDrag::exec blocks.
 
-#include "app/app_shell.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/shell/app_shell.h"
 #include "gui/workspace/relay_widget.h"
-#include "runtime/runtime.h"
 #include "gui/workspace/sensor_widget.h"
 #include "gui/workspace/workspace_view.h"
+#include "runtime/runtime.h"
 #include "support/file_bytes.h"
 #include "support/wait_for.h"
 

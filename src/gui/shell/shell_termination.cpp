@@ -1,7 +1,7 @@
-#include "app/shell_termination.h"
+#include "gui/shell/shell_termination.h"
 
-#include "app/app_shell.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/shell/app_shell.h"
 #include "runtime/termination.h"
 
 namespace ha {

@@ -1,4 +1,4 @@
-#include "app/update_dialog.h"
+#include "gui/shell/update_dialog.h"
 
 #include "update/version_tag.h"
 

@@ -6,7 +6,7 @@
 // and shows the update dialog, the "no update" notice or the error.
 
 #include "config/settings_model.h"
-#include "app/update_dialog.h"
+#include "gui/shell/update_dialog.h"
 #include "update/update_client.h"
 
 #include <QObject>

@@ -1,18 +1,18 @@
 // The program with windows over a real runtime (simulated boards), offscreen:
 // start-up, the three modes, the first run, the close, and what the settings
 // drive in the running program.
-#include "app/app_shell.h"
-#include "runtime/lifecycle.h"
-#include "gui/mainwindow/main_window.h"
-#include "gui/settings/password_dialog.h"
-#include "web/web_server_control.h"
-#include "gui/conditions/program_commands.h"
-#include "runtime/runtime.h"
-#include "gui/sensors/sensor_list_view.h"
-#include "runtime/sensor_station.h"
-#include "gui/conditions/condition_manager_dialog.h"
 #include "engine/automation_engine.h"
 #include "engine/relay_condition_logic.h"
+#include "gui/conditions/condition_manager_dialog.h"
+#include "gui/conditions/program_commands.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/sensors/sensor_list_view.h"
+#include "gui/settings/password_dialog.h"
+#include "gui/shell/app_shell.h"
+#include "runtime/lifecycle.h"
+#include "runtime/runtime.h"
+#include "runtime/sensor_station.h"
+#include "web/web_server_control.h"
 
 #include "support/file_bytes.h"
 #include "support/wait_for.h"

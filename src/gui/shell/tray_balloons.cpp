@@ -1,4 +1,4 @@
-#include "app/tray_balloons.h"
+#include "gui/shell/tray_balloons.h"
 
 #include "runtime/balloon_log.h"
 

@@ -2,14 +2,14 @@
 // the notice and the hint open the manager; balloons reach the log or the
 // tray.
 
-#include "app/board_window_services.h"
-#include "gui/devices/ftdi_manager_window.h"
-#include "app/tray_balloons.h"
-#include "runtime/board_services.h"
 #include "boards/board_session.h"
 #include "engine/automation_engine.h"
 #include "engine/clock.h"
+#include "gui/devices/ftdi_manager_window.h"
+#include "gui/shell/board_window_services.h"
+#include "gui/shell/tray_balloons.h"
 #include "platform/d2xx_sim.h"
+#include "runtime/board_services.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // SIGTERM with windows: the main window closes first and runs the shell's
 // closing steps, then the runtime's closing order follows.
 
-#include "app/app_shell.h"
-#include "gui/mainwindow/main_window.h"
-#include "app/shell_termination.h"
 #include "config/ini_file.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/shell/app_shell.h"
+#include "gui/shell/shell_termination.h"
 #include "runtime/running_cycle.h"
 
 #include <gtest/gtest.h>

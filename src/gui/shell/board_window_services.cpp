@@ -1,9 +1,9 @@
-#include "app/board_window_services.h"
+#include "gui/shell/board_window_services.h"
 
-#include "gui/devices/ftdi_manager_window.h"
-#include "app/tray_balloons.h"
 #include "boards/board_detection.h"
 #include "engine/automation_engine.h"
+#include "gui/devices/ftdi_manager_window.h"
+#include "gui/shell/tray_balloons.h"
 #include "runtime/board_services.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 // Runtime, started, shown and closed in the order of lifecycle.h. Parts that
 // join later (web server, database, workspace) hang their steps on `hooks`.
 
-#include "runtime/lifecycle.h"
 #include "gui/settings/settings_window.h"
+#include "runtime/lifecycle.h"
 
 #include <QObject>
 #include <QPointer>

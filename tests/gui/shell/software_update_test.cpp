@@ -2,8 +2,8 @@
 // test CA: the three outcomes of the check, its errors, and the download with
 // its progress, its checksum and the browser fallback.
 
-#include "app/software_update.h"
-#include "app/update_dialog.h"
+#include "gui/shell/software_update.h"
+#include "gui/shell/update_dialog.h"
 
 #include "support/https_test_server.h"
 #include "support/test_certificates.h"

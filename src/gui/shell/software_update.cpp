@@ -1,6 +1,6 @@
-#include "app/software_update.h"
+#include "gui/shell/software_update.h"
 
-#include "app/update_dialog.h"
+#include "gui/shell/update_dialog.h"
 #include "update/running_version.h"
 #include "update/version_tag.h"
 

@@ -1,4 +1,4 @@
-#include "app/skin_look.h"
+#include "gui/shell/skin_look.h"
 
 #include "config/skins.h"
 
