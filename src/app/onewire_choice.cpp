@@ -1,6 +1,6 @@
 #include "app/onewire_choice.h"
 
-#include "platform/ds2480b_adapter.h"
+#include "platform/ds2480b_net.h"
 #include "platform/onewire_sim_demo.h"
 #include "platform/tmex_net.h"
 
@@ -22,8 +22,7 @@ OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::functio
     }
     if (!options.adapterPath.isEmpty()) {
         choice.kind = OneWireKind::SerialAdapter;
-        choice.net =
-            std::make_shared<TmexOneWireNet>(std::make_shared<Ds2480bAdapter>(options.adapterPath, options.adapterBaud));
+        choice.net = std::make_shared<Ds2480bNet>(std::make_shared<Ds2480bAdapter>(options.adapterPath, options.adapterBaud));
         choice.description = QStringLiteral("1-Wire: DS2480B serial adapter on %1 at %2 baud")
                                  .arg(options.adapterPath)
                                  .arg(options.adapterBaud);

@@ -4,7 +4,7 @@
 #include "app/sensor_station.h"
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
-#include "platform/ds2480b_adapter.h"
+#include "platform/ds2480b_net.h"
 #include "platform/tmex_net.h"
 #include "support/wait_for.h"
 
@@ -30,11 +30,10 @@ TEST(OneWireChoice, DemoThenAdapterThenKernel)
     options.demo = false;
     const OneWireChoice adapter = chooseOneWireNet(options, zero);
     EXPECT_EQ(adapter.kind, OneWireKind::SerialAdapter);
-    const auto* tmex = dynamic_cast<TmexOneWireNet*>(adapter.net.get());
-    ASSERT_NE(tmex, nullptr);
-    const auto* ds2480b = dynamic_cast<Ds2480bAdapter*>(&tmex->backend());
-    ASSERT_NE(ds2480b, nullptr);
-    EXPECT_EQ(ds2480b->devicePath(), QStringLiteral("/dev/ttyUSB0"));
+    // Read in whole transactions, not call by call.
+    const auto* net = dynamic_cast<Ds2480bNet*>(adapter.net.get());
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->adapter().devicePath(), QStringLiteral("/dev/ttyUSB0"));
 
     options.adapterPath.clear();
     const OneWireChoice kernel = chooseOneWireNet(options, zero);
