@@ -105,7 +105,7 @@ bool Ds2480bAdapter::synchroniseOnce()
         return false;
     // A break resets the chip; its first byte at 9600 baud then only calibrates
     // its timing. A chip that missed the break takes the byte as a 1-Wire
-    // reset and answers it, which is dropped.
+    // reset and answers it: that answer is dropped below.
     port_.sendBreak();
     pause(2);
     const std::uint8_t calibration = kResetCommand;
@@ -113,13 +113,11 @@ bool Ds2480bAdapter::synchroniseOnce()
         return false;
     bytesWritten_ += 1;
     port_.drain();
-    std::uint8_t stray = 0;
-    roundTrips_ += 1;
-    bytesRead_ += port_.read(&stray, 1, 8);
-    pause(2);
-    port_.flushInput();
 
-    const std::vector<std::uint8_t> parameters{
+    // Parameters, the baud rate read back, a bit, and at 9600 baud the first
+    // 1-Wire reset: one exchange.
+    const bool faster = baud_ != 9600;
+    std::vector<std::uint8_t> out{
         writeParameter(kParamSlew, kSlewValue),
         writeParameter(kParamWrite1Low, kWrite1LowValue),
         writeParameter(kParamSampleOffset, kSampleOffsetValue),
@@ -127,7 +125,9 @@ bool Ds2480bAdapter::synchroniseOnce()
         readParameter(kParamBaudRate),
         static_cast<std::uint8_t>(kBit | kBitOne),
     };
-    if (!exchange(parameters, 6, in))
+    if (!faster)
+        out.push_back(kReset);
+    if (!exchange(out, out.size(), in))
         return false;
     if ((in[0] & 0xC0) == 0xC0) {
         // The reset answer to the timing byte came late: it leads the answers.
@@ -140,30 +140,36 @@ bool Ds2480bAdapter::synchroniseOnce()
         in.push_back(last);
     }
     for (int i = 0; i < 4; ++i)
-        if (in[i] != (parameters[i] & 0xFE))
+        if (in[i] != (out[i] & 0xFE))
             return false;
     if ((in[4] & 0xF1) != 0 || ((in[4] >> 1) & 7) != baudCode(9600))
         return false;
     if ((in[5] & 0xE0) != 0x80)
         return false;
-
-    if (baud_ != 9600) {
-        const std::uint8_t rate = writeParameter(kParamBaudRate, baudCode(baud_));
-        if (!port_.write(&rate, 1, 100))
+    if (!faster) {
+        if ((in[6] & 0xC0) != 0xC0)
             return false;
-        bytesWritten_ += 1;
-        port_.drain();
-        pause(2);
-        // The chip answers at the new rate already; that answer may be torn,
-        // but it comes: wait for it, so that it cannot lead a later answer.
-        if (!port_.setBaud(baud_))
-            return false;
-        std::uint8_t answer = 0;
-        roundTrips_ += 1;
-        bytesRead_ += port_.read(&answer, 1, 100);
-        if (!exchange({readParameter(kParamBaudRate)}, 1, in) || ((in[0] >> 1) & 7) != baudCode(baud_))
-            return false;
+        resetState_ = in[6] & 3;
+        return true;
     }
+
+    const std::uint8_t rate = writeParameter(kParamBaudRate, baudCode(baud_));
+    if (!port_.write(&rate, 1, 100))
+        return false;
+    bytesWritten_ += 1;
+    port_.drain();
+    pause(2);
+    // The chip answers at the new rate already; that answer may be torn,
+    // but it comes: wait for it, so that it cannot lead a later answer.
+    if (!port_.setBaud(baud_))
+        return false;
+    std::uint8_t answer = 0;
+    roundTrips_ += 1;
+    bytesRead_ += port_.read(&answer, 1, 100);
+    if (!exchange({readParameter(kParamBaudRate), kReset}, 2, in) || ((in[0] >> 1) & 7) != baudCode(baud_)
+        || (in[1] & 0xC0) != 0xC0)
+        return false;
+    resetState_ = in[1] & 3;
     return true;
 }
 
@@ -183,16 +189,6 @@ void Ds2480bAdapter::recover()
 {
     if (!synchronise())
         commFailed_ = true;
-}
-
-int Ds2480bAdapter::busReset()
-{
-    std::vector<std::uint8_t> in;
-    if (!exchange({kReset}, 1, in) || (in[0] & 0xC0) != 0xC0) {
-        recover();
-        return -1;
-    }
-    return in[0] & 3;
 }
 
 std::int16_t Ds2480bAdapter::busCheck(std::int32_t handle) const
@@ -251,7 +247,8 @@ std::int16_t Ds2480bAdapter::TMSetup(std::int32_t handle)
 {
     if (handle != session_ || session_ == 0)
         return static_cast<std::int16_t>(tmex::kInvalidSession);
-    const int state = synchronise() ? busReset() : -1;
+    // The synchronisation ends with a 1-Wire reset.
+    const int state = synchronise() ? resetState_ : -1;
     if (state < 0) {
         problem_ = QStringLiteral("No answer from a DS2480B 1-Wire adapter on %1").arg(path_);
         return tmex::kAdapterCommFailure;

@@ -89,13 +89,12 @@ private:
     // Sends `out` and collects `expected` response bytes; false when they do
     // not all come back in time (the port then needs a resynchronisation).
     bool exchange(const std::vector<std::uint8_t>& out, std::size_t expected, std::vector<std::uint8_t>& in);
-    // Master reset, timing calibration and parameters: the chip in command mode.
+    // Master reset, timing calibration, parameters and a 1-Wire reset: the
+    // chip in command mode.
     bool synchronise();
     bool synchroniseOnce();
     // After a garbled answer: drop what is pending and synchronise again.
     void recover();
-    // The 1-Wire bus state after a reset pulse, or -1 when the chip did not answer.
-    int busReset();
     bool endStrongPullup();
     // The search step for the device after the one `state` is at: reset,
     // Search ROM, the accelerator's 16 bytes. Its answer is 18 bytes.
@@ -116,6 +115,7 @@ private:
     bool pullupPrimed_ = false;   // the next byte ends with a strong pull-up
     bool pullupActive_ = false;   // the strong pull-up is on until terminated
     bool commFailed_ = false;     // the session lost the adapter
+    int resetState_ = -1;         // the bus after the synchronisation's reset
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t roundTrips_ = 0;

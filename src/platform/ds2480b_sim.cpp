@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -185,6 +187,12 @@ void SimulatedDs2480b::countOperation(int speed)
 
 void SimulatedDs2480b::receive(const std::uint8_t* bytes, std::size_t size)
 {
+    // $HA_DS2480B_SIM_TRACE names a file that gets every byte in and out, for
+    // finding where a host and the simulated chip part ways.
+    static FILE* const trace = [] {
+        const char* path = std::getenv("HA_DS2480B_SIM_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
     const Clock::time_point arrival = Clock::now();
     const auto byteTime = std::chrono::microseconds(10'000'000 / terminalBaud());
     for (std::size_t i = 0; i < size && !cablePulled_; ++i) {
@@ -192,6 +200,13 @@ void SimulatedDs2480b::receive(const std::uint8_t* bytes, std::size_t size)
         std::vector<std::uint8_t> answer = process(bytes[i], busMicros);
         if (mute_)
             answer.clear();
+        if (trace) {
+            std::fprintf(trace, "%02X ->", bytes[i]);
+            for (const std::uint8_t byte : answer)
+                std::fprintf(trace, " %02X", byte);
+            std::fprintf(trace, "\n");
+            std::fflush(trace);
+        }
         // The byte is taken when fully received, the bus works after it,
         // and the answer is ready once the bus is done and the line is free.
         const auto received = std::max(arrival, lastReceived_) + byteTime;
@@ -269,6 +284,11 @@ void SimulatedDs2480b::takeBreak()
     pollfd request{client, POLLIN, 0};
     char byte = 0;
     if (::poll(&request, 1, 1000) > 0 && ::read(client, &byte, 1) == 1 && byte == serial_break::kBreakRequest) {
+        if (const char* path = std::getenv("HA_DS2480B_SIM_TRACE"); path && *path)
+            if (FILE* trace = std::fopen(path, "a")) {
+                std::fprintf(trace, "break\n");
+                std::fclose(trace);
+            }
         // What the host wrote before the break is taken first.
         std::uint8_t buffer[256];
         for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)

@@ -3,6 +3,11 @@
 // terminal's break channel (platform/serial_break_channel.h), answered by a
 // simulated chip once it has taken the break. Without a listener the break
 // goes to the system as usual.
+//
+// On such a terminal an output flush is dropped as well: on a serial port it
+// follows a drain and finds nothing left to drop, but a pseudo-terminal's
+// drain returns at once, and the flush would throw away bytes the simulated
+// chip has not read yet.
 
 #include "platform/serial_break_channel.h"
 
@@ -15,6 +20,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@ namespace {
 
 using IoctlFn = int (*)(int, unsigned long, ...);
 using BreakFn = int (*)(int, int);
+using FlushFn = int (*)(int, int);
 
 template <typename Fn>
 Fn real(const char* name)
@@ -37,6 +44,16 @@ std::string terminalPath(int fd)
     char target[256] = {};
     const ssize_t n = ::readlink(link, target, sizeof target - 1);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The terminal has a simulated device listening on its break channel.
+bool simulated(int fd)
+{
+    const std::string tty = terminalPath(fd);
+    if (tty.rfind("/dev/pts/", 0) != 0)
+        return false;
+    struct stat channel {};
+    return ::stat(ha::serial_break::channelPath(tty).c_str(), &channel) == 0 && S_ISSOCK(channel.st_mode);
 }
 
 // Tells the terminal's simulated device about the break and waits until it
@@ -77,6 +94,17 @@ extern "C" int tcsendbreak(int fd, int duration)
     return rc;
 }
 
+extern "C" int tcflush(int fd, int queue)
+{
+    static const FlushFn next = real<FlushFn>("tcflush");
+    if (queue != TCIFLUSH && simulated(fd)) {
+        if (queue == TCOFLUSH)
+            return 0;
+        queue = TCIFLUSH;
+    }
+    return next(fd, queue);
+}
+
 extern "C" int ioctl(int fd, unsigned long request, ...)
 {
     static const IoctlFn next = real<IoctlFn>("ioctl");
@@ -84,6 +112,14 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     va_start(args, request);
     void* argument = va_arg(args, void*);
     va_end(args);
+    if (request == TCFLSH) {
+        const int queue = static_cast<int>(reinterpret_cast<std::uintptr_t>(argument));
+        if (queue != TCIFLUSH && simulated(fd)) {
+            if (queue == TCOFLUSH)
+                return 0;
+            argument = reinterpret_cast<void*>(static_cast<std::uintptr_t>(TCIFLUSH));
+        }
+    }
     const int rc = next(fd, request, argument);
     // TCSBRK with 0 and TCSBRKP send a timed break; TIOCSBRK starts one.
     // (The int argument of TCSBRK is read through the pointer-sized slot.)
