@@ -1,8 +1,9 @@
 #pragma once
 
 // Which 1-Wire net the program reads: the simulated demo net with --demo;
-// otherwise the serial adapter when one is set; otherwise the kernel's 1-Wire
-// masters. Without either, the kernel net's session fails with a text that
+// otherwise the adapter when one is set (a serial DS2480B adapter, or
+// owserver://host[:port] for the net of another machine); otherwise the
+// kernel's 1-Wire masters. Without either, the kernel net's session fails with a text that
 // says what is missing, which the error panel shows.
 
 #include "platform/onewire_net.h"
@@ -17,12 +18,12 @@ namespace ha {
 
 struct OneWireChoiceOptions {
     bool demo = false;
-    QString adapterPath;        // the serial adapter's device, empty for none
+    QString adapterPath;        // the serial adapter's device or an owserver:// address, empty for none
     int adapterBaud = 9600;
     QString w1Root = kDefaultW1DevicesRoot;
 };
 
-enum class OneWireKind { Demo, SerialAdapter, Kernel };
+enum class OneWireKind { Demo, SerialAdapter, Owserver, Kernel };
 
 struct OneWireChoice {
     OneWireKind kind = OneWireKind::Kernel;

@@ -5,6 +5,7 @@
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
 #include "platform/ds2480b_net.h"
+#include "platform/owserver_net.h"
 #include "platform/tmex_net.h"
 #include "support/wait_for.h"
 
@@ -34,6 +35,24 @@ TEST(OneWireChoice, DemoThenAdapterThenKernel)
     const auto* net = dynamic_cast<Ds2480bNet*>(adapter.net.get());
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->adapter().devicePath(), QStringLiteral("/dev/ttyUSB0"));
+
+    // Another machine's net through owserver.
+    options.adapterPath = QStringLiteral("owserver://sensors.local:4305");
+    const OneWireChoice remote = chooseOneWireNet(options, zero);
+    EXPECT_EQ(remote.kind, OneWireKind::Owserver);
+    const auto* owserver = dynamic_cast<OwserverNet*>(remote.net.get());
+    ASSERT_NE(owserver, nullptr);
+    EXPECT_EQ(owserver->adapterText(), QStringLiteral("owserver at sensors.local:4305"));
+    EXPECT_EQ(remote.description, QStringLiteral("1-Wire: owserver at sensors.local:4305"));
+
+    // A misspelt address is no serial device: the session start says what is wrong.
+    options.adapterPath = QStringLiteral("owserver://sensors.local:99999");
+    const OneWireChoice misnamed = chooseOneWireNet(options, zero);
+    EXPECT_EQ(misnamed.kind, OneWireKind::Owserver);
+    const NetOpenResult opened = misnamed.net->open(0, 0);
+    EXPECT_LT(opened.session, 0);
+    EXPECT_EQ(opened.problem, QStringLiteral("The 1-Wire adapter owserver://sensors.local:99999 is no owserver address "
+                                             "(owserver://host or owserver://host:port)"));
 
     options.adapterPath.clear();
     const OneWireChoice kernel = chooseOneWireNet(options, zero);

@@ -7,7 +7,7 @@
 #include "onewire/family_table.h"
 #include "onewire/scratchpad.h"
 #include "onewire/sensor_thread.h"
-#include "owserver_process.h"
+#include "support/owserver_process.h"
 #include "platform/ds2480b_sim.h"
 #include "platform/onewire_sim.h"
 #include "platform/owserver_net.h"

@@ -3,7 +3,7 @@
 // an unreachable and a silent server, and hostile answers.
 
 #include "acquisition_rig.h"
-#include "owserver_process.h"
+#include "support/owserver_process.h"
 #include "onewire/scratchpad.h"
 #include "platform/owserver_net.h"
 #include "platform/tmex_crc.h"
