@@ -3,6 +3,7 @@
 #include "platform/ds2480b_protocol.h"
 #include "platform/tmex_crc.h"
 #include "platform/tmex_search_state.h"
+#include "platform/usb_serial_latency.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -65,6 +66,12 @@ std::int16_t serialPortNumber(const QString& devicePath)
 }
 
 Ds2480bAdapter::Ds2480bAdapter(QString devicePath, int baud) : path_(std::move(devicePath)), baud_(baud) {}
+
+QString Ds2480bAdapter::latencyNote() const
+{
+    std::lock_guard lock(noteMutex_);
+    return latencyNote_;
+}
 
 void Ds2480bAdapter::appendData(std::vector<std::uint8_t>& out, std::uint8_t byte)
 {
@@ -237,6 +244,12 @@ std::int32_t Ds2480bAdapter::TMExtendedStartSession(std::int16_t, std::int16_t p
         return tmex::kDriverNotFound;
     }
     problem_.clear();
+    {
+        // Each answer waits for the USB-serial chip's latency timer.
+        const LatencyTimerSetting latency = lowerLatencyTimer(path_, 1, sysRoot_);
+        std::lock_guard lock(noteMutex_);
+        latencyNote_ = latency.note();
+    }
     setupDone_ = pullupPrimed_ = pullupActive_ = commFailed_ = false;
     session_ = nextHandle_;
     nextHandle_ = nextHandle_ == 0x7FFFFFFF ? 1 : nextHandle_ + 1;

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     explicit Ds2480bAdapter(QString devicePath, int baud = 9600);
 
     const QString& devicePath() const { return path_; }
+    // Where /sys is (tests hand in a tree of their own).
+    void setSysRoot(QString root) { sysRoot_ = std::move(root); }
+    // What the status window should know about the USB-serial chip's latency
+    // timer, which each session tries to set to 1 ms; empty when all is well.
+    // Safe from any thread.
+    QString latencyNote() const;
     int baud() const { return baud_; }
     // Bytes written to and read from the chip since construction.
     std::uint64_t bytesWritten() const { return bytesWritten_; }
@@ -106,6 +113,9 @@ private:
     static void appendData(std::vector<std::uint8_t>& out, std::uint8_t byte);
 
     QString path_;
+    QString sysRoot_ = QStringLiteral("/sys");
+    mutable std::mutex noteMutex_;
+    QString latencyNote_;
     int baud_;
     SerialPort port_;
     QString problem_;

@@ -29,6 +29,7 @@ public:
     ScratchpadRead readScratchpad(const RomCode& rom, int conversionMs, const ConversionWait& wait) override;
     NetCloseResult close() override;
     void interrupt() override;
+    QString adapterNote() const override { return adapter_->latencyNote(); }
 
 private:
     std::shared_ptr<Ds2480bAdapter> adapter_;

@@ -14,7 +14,9 @@
 #include "platform/onewire_sim.h"
 #include "platform/tmex_net.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -420,6 +422,34 @@ TEST(Ds2480bAdapter, StopNeverWaitsOutAReadTimeout)
     const auto before = std::chrono::steady_clock::now();
     thread.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+}
+
+// Each session sets the USB-serial chip's latency timer of its own port to
+// 1 ms (sysfs names the port after its device node).
+TEST(Ds2480bAdapter, SessionLowersTheLatencyTimerOfItsPort)
+{
+    AdapterBench bench;
+    ASSERT_TRUE(bench.started);
+    addB20(*bench.bus, 1, 19.0);
+    QTemporaryDir sys;
+    const QString timer = sys.path() + QStringLiteral("/bus/usb-serial/devices/")
+                          + QFileInfo(bench.chip.devicePath()).fileName() + QStringLiteral("/latency_timer");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(timer).path()));
+    {
+        QFile file(timer);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("16\n");
+    }
+    auto adapter = bench.adapter();
+    adapter->setSysRoot(sys.path());
+    auto net = std::make_shared<Ds2480bNet>(adapter);
+    AcquisitionRig rig(net, bench.clock);
+    rig.start();
+    ASSERT_TRUE(rig.completePass(1));
+    QFile file(timer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), "1");
+    EXPECT_TRUE(net->adapterNote().isEmpty());
 }
 
 TEST(Ds2480bAdapter, MissingOrUnsetDeviceIsNamed)
