@@ -247,6 +247,13 @@ bool OwserverClient::receiveAll(char* out, std::size_t size, Clock::time_point d
 {
     std::size_t done = 0;
     while (done < size) {
+        // A peer that never stops sending still meets the deadline.
+        if (Clock::now() >= deadline || interrupted_) {
+            if (problem)
+                *problem = interrupted_ ? QStringLiteral("stopped")
+                                        : QStringLiteral("no answer from owserver at %1").arg(address_.text());
+            return false;
+        }
         const ssize_t n = ::recv(fd_, out + done, size - done, 0);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -293,8 +300,15 @@ OwserverClient::Reply OwserverClient::requestOnce(std::int32_t type, const QByte
             return reply;
         }
         const std::int32_t length = word(header.data() + 4);
-        if (length == -1)
-            continue;  // keep-alive: the server is still at work
+        if (length == -1) {
+            // Keep-alive: the server is still at work, but not for ever.
+            if (Clock::now() >= requestDeadline) {
+                reply.problem = QStringLiteral("owserver at %1 did not finish the request in time").arg(address_.text());
+                disconnect();
+                return reply;
+            }
+            continue;
+        }
         if (length < 0 || length > kMaxPayload) {
             reply.problem = QStringLiteral("owserver at %1 sent a malformed answer").arg(address_.text());
             disconnect();
