@@ -6,6 +6,7 @@
 
 #include "acquisition_rig.h"
 #include "onewire/family_table.h"
+#include "onewire/onewire_status.h"
 #include "onewire/tmex_messages.h"
 #include "platform/ds2480b_adapter.h"
 #include "platform/ds2480b_net.h"
@@ -450,6 +451,18 @@ TEST(Ds2480bAdapter, SessionLowersTheLatencyTimerOfItsPort)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().trimmed(), "1");
     EXPECT_TRUE(net->adapterNote().isEmpty());
+    EXPECT_TRUE(buildOneWireStatus(&rig.thread(), rig.acquisition().adapterText(), net->adapterNote()).note.isEmpty());
+
+    // Without the udev rule the timer cannot be written (a read-only value
+    // that not even root may write stands for it): the status window says so.
+    file.close();
+    ASSERT_TRUE(QFile::remove(timer));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/sys/kernel/ngroups_max"), timer));
+    ASSERT_TRUE(rig.completePass(2));
+    const QString note = net->adapterNote();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The USB-serial chip's latency timer is "))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("could not be set to 1 ms"))) << note.toStdString();
+    EXPECT_EQ(buildOneWireStatus(&rig.thread(), rig.acquisition().adapterText(), note).note, note);
 }
 
 TEST(Ds2480bAdapter, MissingOrUnsetDeviceIsNamed)
