@@ -22,7 +22,6 @@
 #include "config/number_locale.h"
 #include "config/settings_io.h"
 #include "expr/expr_cli.h"
-#include "platform/owserver_client.h"
 #include "platform/restarter.h"
 #include "platform/shared_files.h"
 #include "platform/termination_signals.h"
@@ -74,9 +73,7 @@ int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
         out << "  " << file << ": " << (shared.missing().contains(file) ? "missing" : "found") << Qt::endl;
     out << "Data folder: " << data.root() << Qt::endl;
     out << "1-Wire: "
-        << (adapter.isEmpty()             ? QStringLiteral("kernel masters in ") + options.w1Root
-            : ha::isOwserverUrl(adapter) ? adapter
-                                          : QStringLiteral("serial adapter ") + adapter)
+        << ha::describeOneWireAdapter(adapter, options.w1Root)
         << Qt::endl;
     return shared.missing().isEmpty() ? 0 : 1;
 }

@@ -31,6 +31,15 @@ private:
 
 } // namespace
 
+QString describeOneWireAdapter(const QString& adapter, const QString& w1Root)
+{
+    if (adapter.isEmpty())
+        return QStringLiteral("kernel masters in ") + w1Root;
+    if (isOwserverUrl(adapter))
+        return adapter.trimmed();
+    return QStringLiteral("serial adapter ") + adapter;
+}
+
 bool validOneWireBaud(int baud)
 {
     return baud == 9600 || baud == 19200 || baud == 57600 || baud == 115200;

@@ -34,6 +34,10 @@ struct OneWireChoice {
 // `now` is the simulated net's time (the demo's drifting sensors).
 OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::function<std::int64_t()> now);
 
+// What --paths says of the adapter setting: "serial adapter /dev/...",
+// "owserver://host:port" or "kernel masters in <folder>".
+QString describeOneWireAdapter(const QString& adapter, const QString& w1Root);
+
 // The baud rates the DS2480B speaks: 9600, 19200, 57600 and 115200.
 bool validOneWireBaud(int baud);
 

@@ -54,6 +54,13 @@ TEST(OneWireChoice, DemoThenAdapterThenKernel)
     EXPECT_EQ(opened.problem, QStringLiteral("The 1-Wire adapter owserver://sensors.local:99999 is no owserver address "
                                              "(owserver://host or owserver://host:port)"));
 
+    EXPECT_EQ(describeOneWireAdapter(QStringLiteral("owserver://sensors.local"), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("owserver://sensors.local"));
+    EXPECT_EQ(describeOneWireAdapter(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("serial adapter /dev/ttyUSB0"));
+    EXPECT_EQ(describeOneWireAdapter(QString(), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("kernel masters in /sys/bus/w1/devices"));
+
     options.adapterPath.clear();
     const OneWireChoice kernel = chooseOneWireNet(options, zero);
     EXPECT_EQ(kernel.kind, OneWireKind::Kernel);
