@@ -18,6 +18,11 @@ if [[ "${HA_WITH_TEST_SERVERS:-0}" == 1 ]]; then
   PACKAGES+=(nodejs)
   # The storage tests' private MariaDB server and the ODBC drivers (SQLite, FreeTDS).
   PACKAGES+=(mariadb-server libsqliteodbc tdsodbc)
+  # 1-Wire: independent DS2480B drivers that check the simulated adapter, and a
+  # real owserver (with its command-line tools) for the network back-end.
+  PACKAGES+=(digitemp owserver ow-shell)
+  # The Debian package's check.
+  PACKAGES+=(lintian)
 fi
 
 missing=()

@@ -1,16 +1,21 @@
 // One pass of the acquisition thread over 20 DS18B20 on the DS2480B serial
 // back-end, against a simulated DS2480B on a pseudo-terminal that paces every
-// byte at the baud rate set on the terminal and every 1-Wire slot at regular
-// speed, with real time for the conversions (750 ms wait, 12-bit sensors).
+// byte at the baud rate set on the terminal and every 1-Wire slot, with real
+// time for the conversions (750 ms wait, 12-bit sensors). The chip holds its
+// answers for a latency per read turnaround, like the latency timer of a
+// USB-serial chip (0, 1 and 16 ms: FTDI's default is 16). Both ways of
+// reading run side by side: call by call (TmexOneWireNet) and in whole
+// transactions (Ds2480bNet, what the program uses).
 //
-// Reported per sensor: the measured time; the physical floor, the conversion
+// Reported per sensor: the measured time; the wire floor, the conversion
 // wait plus the busiest of the three lines (bytes to the chip, bytes from it,
 // at 10 bits a byte, and the 1-Wire bus), which no protocol on this chip can
-// beat; the overhead above it; the serial time of all bytes both ways, the
-// bus time and the bytes exchanged.
+// beat; the overhead above it; the adapter's waits for an answer (round
+// trips, the session's start included) and the bytes exchanged.
 
 #include "onewire/sensor_thread.h"
 #include "platform/ds2480b_adapter.h"
+#include "platform/ds2480b_net.h"
 #include "platform/ds2480b_sim.h"
 #include "platform/onewire_sim.h"
 #include "platform/tmex_net.h"
@@ -34,9 +39,13 @@ std::int64_t steadyMs()
         .count();
 }
 
+// Arguments: latency per turnaround (ms), baud rate, 0 call by call / 1 whole transactions.
 void BM_Ds2480bPass(benchmark::State& state)
 {
-    const int baud = static_cast<int>(state.range(0));
+    const int latencyMs = static_cast<int>(state.range(0));
+    const int baud = static_cast<int>(state.range(1));
+    const bool blocks = state.range(2) != 0;
+    state.SetLabel(blocks ? "whole transactions" : "call by call");
     auto net = std::make_shared<OneWireSimNet>(steadyMs);
     for (int i = 0; i < kSensors; ++i)
         net->add(std::make_shared<SimDs18b20>(makeRomCode(0x28, 0x1000 + static_cast<std::uint64_t>(i) * 0x1357)))
@@ -48,17 +57,22 @@ void BM_Ds2480bPass(benchmark::State& state)
         return;
     }
     chip.setRealTiming(true);
+    chip.setLatency(std::chrono::milliseconds(latencyMs));
 
     double perSensorMs = 0;
     double floorMs = 0;
-    double serialPerSensorMs = 0;
-    double busPerSensorMs = 0;
+    double roundTripsPerSensor = 0;
     double bytesPerSensor = 0;
     int failed = 0;
     for (auto _ : state) {
         auto adapter = std::make_shared<Ds2480bAdapter>(chip.devicePath(), baud);
+        std::shared_ptr<OneWireNet> reader;
+        if (blocks)
+            reader = std::make_shared<Ds2480bNet>(adapter);
+        else
+            reader = std::make_shared<TmexOneWireNet>(adapter);
         const auto chipBefore = chip.counters();
-        TSensorThread thread(std::make_shared<TmexOneWireNet>(adapter), std::make_shared<SystemSensorClock>());
+        TSensorThread thread(reader, std::make_shared<SystemSensorClock>());
         thread.setPort(0, kDs2480bPortType);
         thread.setDelaytime(kDelaytimeMs);
         thread.setPauza(86'400'000);
@@ -79,19 +93,23 @@ void BM_Ds2480bPass(benchmark::State& state)
         const double busMs = static_cast<double>(chipAfter.oneWireMicros - chipBefore.oneWireMicros) / 1000.0;
         perSensorMs = std::chrono::duration<double, std::milli>(elapsed).count() / kSensors;
         floorMs = kDelaytimeMs + std::max({toChipMs, fromChipMs, busMs}) / kSensors;
-        serialPerSensorMs = (toChipMs + fromChipMs) / kSensors;
-        busPerSensorMs = busMs / kSensors;
+        roundTripsPerSensor = static_cast<double>(adapter->roundTrips()) / kSensors;
         bytesPerSensor = static_cast<double>(adapter->bytesWritten() + adapter->bytesRead()) / kSensors;
     }
     state.counters["per_sensor_ms"] = perSensorMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["overhead_ms"] = perSensorMs - floorMs;
-    state.counters["serial_ms"] = serialPerSensorMs;
-    state.counters["bus_ms"] = busPerSensorMs;
+    state.counters["overhead_pct"] = 100.0 * (perSensorMs - floorMs) / floorMs;
+    state.counters["round_trips_per_sensor"] = roundTripsPerSensor;
     state.counters["bytes_per_sensor"] = bytesPerSensor;
     state.counters["failed_passes"] = failed;
 }
 
 } // namespace
 
-BENCHMARK(BM_Ds2480bPass)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ds2480bPass)
+    ->ArgNames({"latency_ms", "baud", "blocks"})
+    ->ArgsProduct({{0, 1, 16}, {9600, 115200}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -71,8 +71,7 @@ int printPaths(const ha::RuntimeOptions& options, QTextStream& out)
         out << "  " << file << ": " << (shared.missing().contains(file) ? "missing" : "found") << Qt::endl;
     out << "Data folder: " << data.root() << Qt::endl;
     out << "1-Wire: "
-        << (adapter.isEmpty() ? QStringLiteral("kernel masters in ") + options.w1Root
-                              : QStringLiteral("serial adapter ") + adapter)
+        << ha::describeOneWireAdapter(adapter, options.w1Root)
         << Qt::endl;
     return shared.missing().isEmpty() ? 0 : 1;
 }
@@ -91,8 +90,9 @@ void addOptions(QCommandLineParser& parser)
          QStringLiteral("mode")},
         {QStringLiteral("data-dir"), QStringLiteral("Folder for settings, logs and databases."), QStringLiteral("dir")},
         {QStringLiteral("onewire-adapter"),
-         QStringLiteral("Serial 1-Wire adapter (DS2480B), e.g. /dev/serial/by-id/usb-FTDI_..., over the setting; "
-                        "empty: the kernel's 1-Wire masters."),
+         QStringLiteral("1-Wire adapter over the setting: a serial DS2480B adapter, e.g. "
+                        "/dev/serial/by-id/usb-FTDI_..., or owserver://host[:port] for the sensors of another "
+                        "machine; empty: the kernel's 1-Wire masters."),
          QStringLiteral("device")},
         {QStringLiteral("onewire-baud"), QStringLiteral("Baud rate for the serial 1-Wire adapter: 9600, 19200, "
                                                         "57600 or 115200 (over the setting)."),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace ha {
 
@@ -97,9 +98,20 @@ OpenResult BoardSession::open()
 void BoardSession::shutdown(bool switchOff)
 {
     if (switchOff) {
+        bool switched = false;
         for (std::size_t i = 0; i < devices_.size(); ++i)
-            if (handles_[i] != 0 && !devices_[i].isDontCare())
+            if (handles_[i] != 0 && !devices_[i].isDontCare()) {
                 driver_.SviOutputiOFF(devices_[i].ContactMode, handles_[i], 0);
+                switched = true;
+            }
+        // Every board is off already; the wait only holds back the resets.
+        if (switched) {
+            constexpr std::chrono::milliseconds kSettle{500};
+            if (closeWait_)
+                closeWait_(kSettle);
+            else
+                std::this_thread::sleep_for(kSettle);
+        }
     }
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         if (handles_[i] != 0 && !devices_[i].isDontCare()) {

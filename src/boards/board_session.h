@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -64,8 +65,12 @@ public:
     // the caller to shut down.
     OpenResult open();
     // All relays off (when asked), reset and close every open board, forget
-    // the device list and the rows.
+    // the device list and the rows. After switching off it waits 500 ms
+    // before the first reset, so that the last write has reached every board.
     void shutdown(bool switchOff);
+    // How that wait is made (tests record it instead of sleeping).
+    using CloseWait = std::function<void(std::chrono::milliseconds)>;
+    void setCloseWait(CloseWait wait) { closeWait_ = std::move(wait); }
 
     const std::vector<TFTDIinterface>& devices() const { return devices_; }
     std::vector<TFTDIinterface>& devices() { return devices_; }
@@ -86,6 +91,7 @@ private:
     IniFile registry_;
     DeviceDefinitionLookup fallback_;
     QStringList sensorAdapters_;
+    CloseWait closeWait_;
     std::vector<TFTDIinterface> devices_;
     std::vector<RelayOutputDriver::Handle> handles_; // USBHandle
     std::vector<ManagerRow> rows_;

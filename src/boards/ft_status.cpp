@@ -1,5 +1,6 @@
 #include "boards/ft_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -46,7 +47,7 @@ FT_STATUS GetFTDeviceCount(D2xx& d2xx, std::uint32_t* count)
 namespace {
 FT_STATUS readListed(D2xx& d2xx, std::uint32_t index, std::uint32_t how, std::size_t size, QString* out)
 {
-    char buffer[kDescriptionBufferSize + 1] = {};
+    char buffer[std::max(kSerialBufferSize, kDescriptionBufferSize) + 1] = {};
     const FT_STATUS s = d2xx.FT_ListDevices(reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)),
                                             buffer, FT_LIST_BY_INDEX | how);
     if (s == FT_OK && out) {

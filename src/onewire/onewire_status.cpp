@@ -4,14 +4,17 @@
 
 namespace ha {
 
-OneWireStatusLabels buildOneWireStatus(const TSensorThread* thread, const QString& adapterText)
+OneWireStatusLabels buildOneWireStatus(const TSensorThread* thread, const QString& adapterText,
+                                       const QString& adapterNote)
 {
-    return buildOneWireStatus(thread ? std::optional(thread->status()) : std::nullopt, adapterText);
+    return buildOneWireStatus(thread ? std::optional(thread->status()) : std::nullopt, adapterText, adapterNote);
 }
 
-OneWireStatusLabels buildOneWireStatus(const std::optional<SensorThreadStatus>& status, const QString& adapterText)
+OneWireStatusLabels buildOneWireStatus(const std::optional<SensorThreadStatus>& status, const QString& adapterText,
+                                       const QString& adapterNote)
 {
     OneWireStatusLabels labels;
+    labels.note = adapterNote;
     labels.speed = QStringLiteral("Communication speed: ");
     labels.adapter = QStringLiteral("Adapter: ");
     labels.reading = QStringLiteral("Reading: ");

@@ -20,11 +20,17 @@ struct OneWireStatusLabels {
     QString crc;
     QString time;
     QString resolution;
+    // What the adapter wants the user to know (a USB-serial latency timer it
+    // could not lower); empty for nothing, shown below the other labels.
+    QString note;
 };
 
-// `thread` is null when no acquisition thread exists.
-OneWireStatusLabels buildOneWireStatus(const TSensorThread* thread, const QString& adapterText);
-OneWireStatusLabels buildOneWireStatus(const std::optional<SensorThreadStatus>& status, const QString& adapterText);
+// `thread` is null when no acquisition thread exists; `adapterNote` is the
+// net's adapterNote().
+OneWireStatusLabels buildOneWireStatus(const TSensorThread* thread, const QString& adapterText,
+                                       const QString& adapterNote = {});
+OneWireStatusLabels buildOneWireStatus(const std::optional<SensorThreadStatus>& status, const QString& adapterText,
+                                       const QString& adapterNote = {});
 
 // "Wait for sensor response" bounds (milliseconds).
 inline constexpr int kMinDelaytimeMs = 600;

@@ -43,8 +43,10 @@ inline constexpr std::uint32_t FT_OPEN_BY_DESCRIPTION = 2u;
 inline constexpr std::uint8_t FT_BITMODE_RESET = 0x00;
 inline constexpr std::uint8_t FT_BITMODE_ASYNC_BITBANG = 0x01;
 
-// Buffer sizes the callers hand to the by-index listing.
-inline constexpr std::size_t kSerialBufferSize = 16;
+// Buffer sizes the callers hand to the by-index listing. A serial number is
+// listed whole up to the longest a USB string can be (126 characters), so
+// that the one opened is the one listed; FTDI's own chips have at most 16.
+inline constexpr std::size_t kSerialBufferSize = 128;
 inline constexpr std::size_t kDescriptionBufferSize = 64;
 
 // One back-end of the interface. All calls are made from one thread (the

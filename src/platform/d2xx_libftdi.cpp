@@ -30,6 +30,14 @@ FT_STATUS statusFromLibftdi(int rc)
 
 constexpr int kOpenFailed = -4;  // libusb_open() failed
 constexpr int kClaimFailed = -5; // unable to claim the device
+// ftdi_usb_open_dev's answer to libusb's "access denied" ("inappropriate
+// permissions on device!"); other calls use -8 for other things.
+constexpr int kOpenDenied = -8;
+
+bool permissionProblem(int rc, const char* libftdiError)
+{
+    return rc == kOpenFailed || (libftdiError && std::strstr(libftdiError, "permission") != nullptr);
+}
 
 } // namespace
 
@@ -37,7 +45,7 @@ FT_STATUS openStatusFromLibftdi(int rc)
 {
     if (rc >= 0)
         return FT_OK;
-    if (rc == kOpenFailed || rc == kClaimFailed)
+    if (rc == kOpenFailed || rc == kClaimFailed || rc == kOpenDenied)
         return FT_DEVICE_NOT_OPENED;
     return FT_IO_ERROR;
 }
@@ -46,7 +54,7 @@ std::string libftdiFailureText(const std::string& what, int rc, const char* libf
 {
     std::string text = what + ": " + (libftdiError && *libftdiError ? libftdiError : "unknown error")
         + " (libftdi " + std::to_string(rc) + ")";
-    if (rc == kOpenFailed)
+    if (permissionProblem(rc, libftdiError))
         text += ". The user may lack access to the USB device: install the udev rule for FTDI chips "
                 "(vendor 0403, product 6001) described in the README, then plug the board in again";
     else if (rc == kClaimFailed)

@@ -18,8 +18,9 @@ struct ftdi_device_list;
 namespace ha::d2xx {
 
 // The status a failed ftdi_usb_open_dev stands for. -4 (the device cannot be
-// opened: usually no permission) and -5 (it cannot be claimed: another
-// program or driver holds it) mean the device was found but not opened.
+// opened: usually no permission), -8 (no permission, said plainly) and -5 (it
+// cannot be claimed: another program or driver holds it) mean the device was
+// found but not opened.
 FT_STATUS openStatusFromLibftdi(int rc);
 // The log line for a device that libftdi could not open or read: its own
 // error text and, for the permission and claim failures, what to check.

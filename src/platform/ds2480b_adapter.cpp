@@ -3,6 +3,7 @@
 #include "platform/ds2480b_protocol.h"
 #include "platform/tmex_crc.h"
 #include "platform/tmex_search_state.h"
+#include "platform/usb_serial_latency.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,6 +21,15 @@ using namespace search_state;
 
 constexpr std::uint8_t kSearchRomCommand = 0xF0;
 constexpr std::uint8_t kMatchRomCommand = 0x55;
+constexpr std::uint8_t kRecallE2 = 0xB8;
+constexpr std::uint8_t kReadScratchpad = 0xBE;
+constexpr std::uint8_t kConvertT = 0x44;
+
+// Every 1-Wire operation at flexible speed, so that the parameters below act.
+constexpr std::uint8_t kReset = kResetCommand | kFlexibleSpeed;
+constexpr std::uint8_t kBit = kSingleBit | kFlexibleSpeed;
+constexpr std::uint8_t kSearchOn = kSearchAcceleratorOn | kFlexibleSpeed;
+constexpr std::uint8_t kSearchOff = kSearchAcceleratorOff | kFlexibleSpeed;
 
 // Parameters set after every calibration: slew rate 1.37 V/us, write-one low
 // time 10 us, data sample offset 8 us (the values for long nets).
@@ -57,6 +67,12 @@ std::int16_t serialPortNumber(const QString& devicePath)
 
 Ds2480bAdapter::Ds2480bAdapter(QString devicePath, int baud) : path_(std::move(devicePath)), baud_(baud) {}
 
+QString Ds2480bAdapter::latencyNote() const
+{
+    std::lock_guard lock(noteMutex_);
+    return latencyNote_;
+}
+
 void Ds2480bAdapter::appendData(std::vector<std::uint8_t>& out, std::uint8_t byte)
 {
     out.push_back(byte);
@@ -81,6 +97,7 @@ bool Ds2480bAdapter::exchange(const std::vector<std::uint8_t>& out, std::size_t 
     }
     bytesWritten_ += out.size();
     in.assign(expected, 0);
+    roundTrips_ += expected ? 1 : 0;
     const std::size_t got = expected ? port_.read(in.data(), expected, timeoutMs) : 0;
     bytesRead_ += got;
     in.resize(got);
@@ -95,7 +112,7 @@ bool Ds2480bAdapter::synchroniseOnce()
         return false;
     // A break resets the chip; its first byte at 9600 baud then only calibrates
     // its timing. A chip that missed the break takes the byte as a 1-Wire
-    // reset and answers it, which is dropped.
+    // reset and answers it: that answer is dropped below.
     port_.sendBreak();
     pause(2);
     const std::uint8_t calibration = kResetCommand;
@@ -103,53 +120,63 @@ bool Ds2480bAdapter::synchroniseOnce()
         return false;
     bytesWritten_ += 1;
     port_.drain();
-    std::uint8_t stray = 0;
-    bytesRead_ += port_.read(&stray, 1, 8);
-    pause(2);
-    port_.flushInput();
 
-    const std::vector<std::uint8_t> parameters{
+    // Parameters, the baud rate read back, a bit, and at 9600 baud the first
+    // 1-Wire reset: one exchange.
+    const bool faster = baud_ != 9600;
+    std::vector<std::uint8_t> out{
         writeParameter(kParamSlew, kSlewValue),
         writeParameter(kParamWrite1Low, kWrite1LowValue),
         writeParameter(kParamSampleOffset, kSampleOffsetValue),
+        writeParameter(kParamStrongPullupTime, kSpudInfinite),
         readParameter(kParamBaudRate),
-        static_cast<std::uint8_t>(kSingleBit | kBitOne),
+        static_cast<std::uint8_t>(kBit | kBitOne),
     };
-    if (!exchange(parameters, 5, in))
+    if (!faster)
+        out.push_back(kReset);
+    if (!exchange(out, out.size(), in))
         return false;
     if ((in[0] & 0xC0) == 0xC0) {
         // The reset answer to the timing byte came late: it leads the answers.
         std::uint8_t last = 0;
+        roundTrips_ += 1;
         if (port_.read(&last, 1, 100) != 1)
             return false;
         bytesRead_ += 1;
         in.erase(in.begin());
         in.push_back(last);
     }
-    for (int i = 0; i < 3; ++i)
-        if (in[i] != (parameters[i] & 0xFE))
+    for (int i = 0; i < 4; ++i)
+        if (in[i] != (out[i] & 0xFE))
             return false;
-    if ((in[3] & 0xF1) != 0 || ((in[3] >> 1) & 7) != baudCode(9600))
+    if ((in[4] & 0xF1) != 0 || ((in[4] >> 1) & 7) != baudCode(9600))
         return false;
-    if ((in[4] & 0xE0) != 0x80)
+    if ((in[5] & 0xE0) != 0x80)
         return false;
-
-    if (baud_ != 9600) {
-        const std::uint8_t rate = writeParameter(kParamBaudRate, baudCode(baud_));
-        if (!port_.write(&rate, 1, 100))
+    if (!faster) {
+        if ((in[6] & 0xC0) != 0xC0)
             return false;
-        bytesWritten_ += 1;
-        port_.drain();
-        pause(2);
-        // The chip answers at the new rate already; that answer may be torn,
-        // but it comes: wait for it, so that it cannot lead a later answer.
-        if (!port_.setBaud(baud_))
-            return false;
-        std::uint8_t answer = 0;
-        bytesRead_ += port_.read(&answer, 1, 100);
-        if (!exchange({readParameter(kParamBaudRate)}, 1, in) || ((in[0] >> 1) & 7) != baudCode(baud_))
-            return false;
+        resetState_ = in[6] & 3;
+        return true;
     }
+
+    const std::uint8_t rate = writeParameter(kParamBaudRate, baudCode(baud_));
+    if (!port_.write(&rate, 1, 100))
+        return false;
+    bytesWritten_ += 1;
+    port_.drain();
+    pause(2);
+    // The chip answers at the new rate already; that answer may be torn,
+    // but it comes: wait for it, so that it cannot lead a later answer.
+    if (!port_.setBaud(baud_))
+        return false;
+    std::uint8_t answer = 0;
+    roundTrips_ += 1;
+    bytesRead_ += port_.read(&answer, 1, 100);
+    if (!exchange({readParameter(kParamBaudRate), kReset}, 2, in) || ((in[0] >> 1) & 7) != baudCode(baud_)
+        || (in[1] & 0xC0) != 0xC0)
+        return false;
+    resetState_ = in[1] & 3;
     return true;
 }
 
@@ -169,16 +196,6 @@ void Ds2480bAdapter::recover()
 {
     if (!synchronise())
         commFailed_ = true;
-}
-
-int Ds2480bAdapter::busReset()
-{
-    std::vector<std::uint8_t> in;
-    if (!exchange({kResetCommand}, 1, in) || (in[0] & 0xC0) != 0xC0) {
-        recover();
-        return -1;
-    }
-    return in[0] & 3;
 }
 
 std::int16_t Ds2480bAdapter::busCheck(std::int32_t handle) const
@@ -227,6 +244,12 @@ std::int32_t Ds2480bAdapter::TMExtendedStartSession(std::int16_t, std::int16_t p
         return tmex::kDriverNotFound;
     }
     problem_.clear();
+    {
+        // Each answer waits for the USB-serial chip's latency timer.
+        const LatencyTimerSetting latency = lowerLatencyTimer(path_, 1, sysRoot_);
+        std::lock_guard lock(noteMutex_);
+        latencyNote_ = latency.note();
+    }
     setupDone_ = pullupPrimed_ = pullupActive_ = commFailed_ = false;
     session_ = nextHandle_;
     nextHandle_ = nextHandle_ == 0x7FFFFFFF ? 1 : nextHandle_ + 1;
@@ -237,7 +260,8 @@ std::int16_t Ds2480bAdapter::TMSetup(std::int32_t handle)
 {
     if (handle != session_ || session_ == 0)
         return static_cast<std::int16_t>(tmex::kInvalidSession);
-    const int state = synchronise() ? busReset() : -1;
+    // The synchronisation ends with a 1-Wire reset.
+    const int state = synchronise() ? resetState_ : -1;
     if (state < 0) {
         problem_ = QStringLiteral("No answer from a DS2480B 1-Wire adapter on %1").arg(path_);
         return tmex::kAdapterCommFailure;
@@ -257,11 +281,30 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
         return 0;
     }
 
+    std::vector<std::uint8_t> out;
+    appendSearchStep(out, state);
+    std::vector<std::uint8_t> in;
+    bool answered = exchange(out, 18, in) && searchAnswerSound(in.data());
+    if (!answered) {
+        // A garbled answer ends the pass only when the adapter stays lost:
+        // once it is back in step, the same search step runs again.
+        recover();
+        answered = !commFailed_ && exchange(out, 18, in) && searchAnswerSound(in.data());
+    }
+    if (!answered) {
+        recover();
+        clearSearch(state, handle);
+        return tmex::kAdapterCommFailure;
+    }
+    return takeSearchAnswer(in.data(), state, handle);
+}
+
+void Ds2480bAdapter::appendSearchStep(std::vector<std::uint8_t>& out, const TmexStateBuffer& state)
+{
     // Reset, Search ROM, then 16 bytes through the search accelerator: each
     // carries four ROM bits as (discrepancy, direction) pairs. The host gives
     // the direction to take where two devices differ.
-    std::vector<std::uint8_t> out{kResetCommand, kDataMode, kSearchRomCommand, kCommandMode,
-                                  kSearchAcceleratorOn, kDataMode};
+    out.insert(out.end(), {kReset, kDataMode, kSearchRomCommand, kCommandMode, kSearchOn, kDataMode});
     std::uint8_t directions[16] = {};
     const int last = state[kLastDiscrepancy];
     for (int bit = 0; bit < 64; ++bit) {
@@ -271,27 +314,17 @@ std::int16_t Ds2480bAdapter::TMNext(std::int32_t handle, TmexStateBuffer& state)
     for (const std::uint8_t byte : directions)
         appendData(out, byte);
     out.push_back(kCommandMode);
-    out.push_back(kSearchAcceleratorOff);
+    out.push_back(kSearchOff);
+}
 
-    std::vector<std::uint8_t> in;
-    bool answered = exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
-    if (!answered) {
-        // A garbled answer ends the pass only when the adapter stays lost:
-        // once it is back in step, the same search step runs again.
-        recover();
-        answered = !commFailed_ && exchange(out, 18, in) && (in[0] & 0xC0) == 0xC0;
-    }
-    if (!answered) {
-        recover();
-        clearSearch(state, handle);
-        return tmex::kAdapterCommFailure;
-    }
+std::int16_t Ds2480bAdapter::takeSearchAnswer(const std::uint8_t* in, TmexStateBuffer& state, std::int32_t handle)
+{
     const int bus = in[0] & 3;
     if (bus == kNoPresence || bus == kShorted) {
         clearSearch(state, handle);
         return 0;
     }
-    const std::uint8_t* answer = in.data() + 2;
+    const std::uint8_t* answer = in + 2;
     int lastZero = 0;
     for (int bit = 0; bit < 64; ++bit) {
         const bool discrepancy = bitAt(answer, 2 * bit);
@@ -322,9 +355,8 @@ std::int16_t Ds2480bAdapter::TMAccess(std::int32_t handle, TmexStateBuffer& stat
 {
     if (const auto error = busCheck(handle))
         return error;
-    std::vector<std::uint8_t> out{kResetCommand, kDataMode, kMatchRomCommand};
-    for (int i = 0; i < 8; ++i)
-        appendData(out, state[kRomOffset + i]);
+    std::vector<std::uint8_t> out{kReset};
+    appendMatchRom(out, state.data() + kRomOffset);
     out.push_back(kCommandMode);
     std::vector<std::uint8_t> in;
     if (!exchange(out, 10, in) || (in[0] & 0xC0) != 0xC0) {
@@ -357,7 +389,7 @@ std::int16_t Ds2480bAdapter::TMTouchByte(std::int32_t handle, std::int16_t value
         pullupPrimed_ = false;
         std::vector<std::uint8_t> out{writeParameter(kParamStrongPullupTime, kSpudInfinite)};
         for (int bit = 0; bit < 8; ++bit)
-            out.push_back(static_cast<std::uint8_t>(kSingleBit | (((byte >> bit) & 1) ? kBitOne : 0)
+            out.push_back(static_cast<std::uint8_t>(kBit | (((byte >> bit) & 1) ? kBitOne : 0)
                                                     | (bit == 7 ? kBitStrongPullup : 0)));
         bool sound = exchange(out, 9, in) && in[0] == (out[0] & 0xFE);
         std::uint8_t read = 0;
@@ -387,7 +419,7 @@ std::int16_t Ds2480bAdapter::TMTouchBit(std::int32_t handle, std::int16_t bit)
     if (const auto error = busCheck(handle))
         return error;
     std::vector<std::uint8_t> in;
-    if (!exchange({static_cast<std::uint8_t>(kSingleBit | (bit ? kBitOne : 0))}, 1, in) || (in[0] & 0xE0) != 0x80) {
+    if (!exchange({static_cast<std::uint8_t>(kBit | (bit ? kBitOne : 0))}, 1, in) || (in[0] & 0xE0) != 0x80) {
         recover();
         return tmex::kAdapterCommFailure;
     }
@@ -452,6 +484,138 @@ std::int16_t Ds2480bAdapter::TMEndSession(std::int32_t handle)
     session_ = 0;
     setupDone_ = false;
     return 1;
+}
+
+void Ds2480bAdapter::appendMatchRom(std::vector<std::uint8_t>& out, const std::uint8_t* rom)
+{
+    out.push_back(kDataMode);
+    out.push_back(kMatchRomCommand);
+    for (int i = 0; i < 8; ++i)
+        appendData(out, rom[i]);
+}
+
+namespace {
+
+// A written byte comes back as it went: nobody drives the line while the master writes.
+bool echoed(const std::uint8_t* in, std::uint8_t command, const std::uint8_t* rom)
+{
+    if (in[0] != command)
+        return false;
+    return std::equal(rom, rom + 8, in + 1);
+}
+
+} // namespace
+
+Ds2480bAdapter::BlockStatus Ds2480bAdapter::startConversionBlock(std::int32_t handle, const std::uint8_t* rom)
+{
+    if (busCheck(handle) != 0)
+        return BlockStatus::CommFailure;
+    // Reset, Match ROM, Recall E2; reset, Match ROM, then Convert T bit by bit
+    // in command mode, its last slot followed by the strong pull-up.
+    std::vector<std::uint8_t> out{kReset};
+    appendMatchRom(out, rom);
+    out.push_back(kRecallE2);
+    out.push_back(kCommandMode);
+    out.push_back(kReset);
+    appendMatchRom(out, rom);
+    out.push_back(kCommandMode);
+    for (int bit = 0; bit < 8; ++bit)
+        out.push_back(static_cast<std::uint8_t>(kBit | (((kConvertT >> bit) & 1) ? kBitOne : 0)
+                                                | (bit == 7 ? kBitStrongPullup : 0)));
+    // Answers: reset, 9 echoes, Recall E2's echo, reset, 9 echoes, 8 slots.
+    std::vector<std::uint8_t> in;
+    bool sound = exchange(out, 29, in) && (in[0] & 0xC0) == 0xC0 && (in[11] & 0xC0) == 0xC0;
+    for (int bit = 0; sound && bit < 8; ++bit)
+        sound = (in[21 + bit] & 0xE0) == 0x80;
+    if (!sound) {
+        recover();
+        return BlockStatus::CommFailure;
+    }
+    // The strong pull-up is on from here, also when nobody answered.
+    pullupActive_ = true;
+    const int first = in[0] & 3, second = in[11] & 3;
+    if (first == kNoPresence || first == kShorted || second == kNoPresence || second == kShorted) {
+        endStrongPullup();
+        return BlockStatus::NoPresence;
+    }
+    if (!echoed(in.data() + 1, kMatchRomCommand, rom) || in[10] != kRecallE2 || !echoed(in.data() + 12, kMatchRomCommand, rom)) {
+        recover();
+        return BlockStatus::CommFailure;
+    }
+    return BlockStatus::Done;
+}
+
+Ds2480bAdapter::ScratchpadBlock Ds2480bAdapter::readScratchpadBlock(std::int32_t handle, const std::uint8_t* rom,
+                                                                    TmexStateBuffer* searchAhead)
+{
+    ScratchpadBlock result;
+    if (busCheck(handle) != 0)
+        return result;
+    const bool withSearch = searchAhead && !(*searchAhead)[kLastDevice];
+    const auto send = [&](bool endPullup, std::vector<std::uint8_t>& in) {
+        std::vector<std::uint8_t> out;
+        if (endPullup)
+            out.push_back(kPulseTerminate);
+        out.push_back(static_cast<std::uint8_t>(kBit | kBitOne));  // 1 once the conversion is done
+        out.push_back(kReset);
+        appendMatchRom(out, rom);
+        out.push_back(kReadScratchpad);
+        for (int i = 0; i < 9; ++i)
+            out.push_back(0xFF);
+        out.push_back(kCommandMode);
+        if (withSearch)
+            appendSearchStep(out, *searchAhead);
+        const std::size_t expected = (endPullup ? 1 : 0) + 21 + (withSearch ? 18 : 0);
+        if (!exchange(out, expected, in))
+            return false;
+        const std::uint8_t* p = in.data();
+        if (endPullup && (*p++ & 0xE0) != 0xE0)
+            return false;
+        if ((p[0] & 0xE0) != 0x80 || (p[1] & 0xC0) != 0xC0)
+            return false;
+        return !withSearch || searchAnswerSound(p + 21);
+    };
+
+    std::vector<std::uint8_t> in;
+    bool endPullup = pullupActive_;
+    if (!send(endPullup, in)) {
+        // Out of step (noise, a lost byte): once the adapter is back, which
+        // also ends the pull-up, the same reads run again.
+        result.pullupEnded = !endPullup;
+        recover();
+        endPullup = false;
+        if (commFailed_ || !send(false, in)) {
+            recover();
+            if (searchAhead)
+                clearSearch(*searchAhead, handle);
+            if (withSearch)
+                result.next = tmex::kAdapterCommFailure;
+            return result;
+        }
+    }
+    pullupActive_ = false;
+    const std::uint8_t* p = in.data() + (endPullup ? 1 : 0);
+    result.converted = (p[0] & 1) != 0;
+    const int bus = p[1] & 3;
+    if (withSearch)
+        result.next = takeSearchAnswer(p + 21, *searchAhead, handle);
+    if (bus == kNoPresence || bus == kShorted) {
+        result.status = BlockStatus::NoPresence;
+        return result;
+    }
+    if (!echoed(p + 2, kMatchRomCommand, rom) || p[11] != kReadScratchpad) {
+        recover();
+        return result;
+    }
+    std::copy(p + 12, p + 21, result.pad.begin());
+    result.status = BlockStatus::Done;
+    return result;
+}
+
+void Ds2480bAdapter::endConversion()
+{
+    if (pullupActive_ && port_.isOpen())
+        endStrongPullup();
 }
 
 void Ds2480bAdapter::interrupt()

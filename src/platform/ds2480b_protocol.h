@@ -22,6 +22,10 @@ inline constexpr std::uint8_t kSingleBit = 0x81;          // | 0x10 writes a one
 inline constexpr std::uint8_t kBitOne = 0x10;
 inline constexpr std::uint8_t kBitStrongPullup = 0x02;    // strong pull-up right after the slot
 inline constexpr std::uint8_t kPulseTerminate = 0xF1;
+// Speed bits (3-2) of the reset, single-bit and search commands: 00 regular,
+// 01 flexible (slew rate, write-one time and sample offset apply), 10 overdrive.
+inline constexpr std::uint8_t kFlexibleSpeed = 0x04;
+inline constexpr std::uint8_t kSpeedMask = 0x0C;
 
 // Configuration parameters (bits 6-4) and their value codes (bits 3-1).
 inline constexpr std::uint8_t kParamSlew = 1;             // PDSRC

@@ -1,15 +1,21 @@
 #include "platform/ds2480b_sim.h"
 
 #include "platform/ds2480b_protocol.h"
+#include "platform/serial_break_channel.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +25,9 @@ namespace {
 
 using namespace ds2480b;
 using Clock = std::chrono::steady_clock;
+
+// What a full-speed USB packet carries after the chip's two status bytes.
+constexpr std::size_t kUsbPacketPayload = 62;
 
 // Strong pull-up durations by SPUD value code, in microseconds (7: until terminated).
 constexpr std::int64_t kSpudMicros[8] = {16400, 65500, 131000, 262000, 524000, 1048000, 0, 0};
@@ -38,8 +47,7 @@ int baudOf(speed_t speed)
 
 SimulatedDs2480b::SimulatedDs2480b(std::shared_ptr<OneWireSimNet> net) : net_(std::move(net))
 {
-    // Power-up values: slew 15 V/us, write-one 8 us, sample offset 3 us, 9600 baud.
-    std::fill(std::begin(parameters_), std::end(parameters_), std::uint8_t{0});
+    powerUp();
 }
 
 SimulatedDs2480b::~SimulatedDs2480b()
@@ -54,6 +62,21 @@ SimulatedDs2480b::~SimulatedDs2480b()
     closeTerminal();
     if (wake_ >= 0)
         ::close(wake_);
+}
+
+void SimulatedDs2480b::powerUp()
+{
+    // Power-up values: regular speed, slew 15 V/us, write-one 8 us, sample
+    // offset 3 us, 9600 baud; the first byte calibrates.
+    std::fill(std::begin(parameters_), std::end(parameters_), std::uint8_t{0});
+    calibrated_ = false;
+    mode_ = Mode::Command;
+    pendingCommandSwitch_ = searchAccelerator_ = pullupArmed_ = false;
+    speed_ = 0;
+    if (pulseActive_) {
+        pulseActive_ = false;
+        net_->busStrongPullup(false);
+    }
 }
 
 bool SimulatedDs2480b::start(QString* error)
@@ -87,6 +110,23 @@ bool SimulatedDs2480b::start(QString* error)
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0)
         return fail("eventfd");
+
+    // The break channel: a socket named after the terminal.
+    breakChannel_ = serial_break::channelPath(name);
+    ::mkdir(serial_break::channelFolder().c_str(), 0700);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (breakChannel_.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, breakChannel_.c_str(), breakChannel_.size() + 1);
+        ::unlink(breakChannel_.c_str());  // left by a terminal of the same name that is gone
+        breakListener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (breakListener_ >= 0
+            && (::bind(breakListener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+                || ::listen(breakListener_, 4) != 0)) {
+            ::close(breakListener_);
+            breakListener_ = -1;
+        }
+    }
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -98,6 +138,11 @@ void SimulatedDs2480b::closeTerminal()
     if (slave_ >= 0)
         ::close(slave_);
     master_ = slave_ = -1;
+    if (breakListener_ >= 0) {
+        ::close(breakListener_);
+        ::unlink(breakChannel_.c_str());
+        breakListener_ = -1;
+    }
 }
 
 void SimulatedDs2480b::pullCable()
@@ -134,61 +179,155 @@ int SimulatedDs2480b::terminalBaud() const
     return baudOf(::cfgetospeed(&tio));
 }
 
+void SimulatedDs2480b::countOperation(int speed)
+{
+    std::lock_guard lock(mutex_);
+    counters_.operationsAtSpeed[static_cast<std::size_t>(std::clamp(speed, 0, 2))] += 1;
+}
+
+void SimulatedDs2480b::receive(const std::uint8_t* bytes, std::size_t size)
+{
+    // $HA_DS2480B_SIM_TRACE names a file that gets every byte in and out, for
+    // finding where a host and the simulated chip part ways.
+    static FILE* const trace = [] {
+        const char* path = std::getenv("HA_DS2480B_SIM_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    const Clock::time_point arrival = Clock::now();
+    const auto byteTime = std::chrono::microseconds(10'000'000 / terminalBaud());
+    for (std::size_t i = 0; i < size && !cablePulled_; ++i) {
+        std::int64_t busMicros = 0;
+        std::vector<std::uint8_t> answer = process(bytes[i], busMicros);
+        if (mute_)
+            answer.clear();
+        if (trace) {
+            std::fprintf(trace, "%02X ->", bytes[i]);
+            for (const std::uint8_t byte : answer)
+                std::fprintf(trace, " %02X", byte);
+            std::fprintf(trace, "\n");
+            std::fflush(trace);
+        }
+        // The byte is taken when fully received, the bus works after it,
+        // and the answer is ready once the bus is done and the line is free.
+        const auto received = std::max(arrival, lastReceived_) + byteTime;
+        const auto onWire = std::max(received, lastOnWire_) + std::chrono::microseconds(busMicros);
+        lastReceived_ = received;
+        lastOnWire_ = onWire;
+        {
+            std::lock_guard lock(mutex_);
+            counters_.received += 1;
+            counters_.oneWireMicros += busMicros;
+            if (!answer.empty() && !garbage_.empty() && garbageSkip_-- == 0) {
+                answer.insert(answer.begin(), garbage_.begin(), garbage_.end());
+                garbage_.clear();
+            }
+            counters_.sent += answer.size();
+        }
+        for (const std::uint8_t byte : answer) {
+            lastSent_ = std::max(onWire, lastSent_) + byteTime;
+            outbox_.emplace_back(realTiming_ ? lastSent_ : arrival, byte);
+        }
+    }
+}
+
+std::optional<Clock::time_point> SimulatedDs2480b::nextSend() const
+{
+    if (outbox_.empty())
+        return std::nullopt;
+    const auto latency = std::chrono::microseconds(latencyMicros_.load());
+    if (latency.count() == 0)
+        return outbox_.front().first;
+    // The timer runs from the first byte in the buffer; a full buffer goes at once.
+    auto at = outbox_.front().first + latency;
+    if (outbox_.size() >= kUsbPacketPayload)
+        at = std::min(at, outbox_[kUsbPacketPayload - 1].first);
+    return at;
+}
+
+void SimulatedDs2480b::sendDue(Clock::time_point now)
+{
+    for (auto due = nextSend(); due && *due <= now; due = nextSend()) {
+        const bool batched = latencyMicros_.load() != 0;
+        std::vector<std::uint8_t> out;
+        while (!outbox_.empty() && outbox_.front().first <= *due && (!batched || out.size() < kUsbPacketPayload)) {
+            out.push_back(outbox_.front().second);
+            outbox_.pop_front();
+        }
+        if (out.empty()) {  // nothing ready yet at the timer's end: it starts again
+            out.push_back(outbox_.front().second);
+            outbox_.pop_front();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            counters_.turnarounds += 1;
+        }
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t w = ::write(master_, out.data() + done, out.size() - done);
+            if (w > 0)
+                done += static_cast<std::size_t>(w);
+            else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+            else {
+                pollfd fds{master_, POLLOUT, 0};
+                ::poll(&fds, 1, 50);
+            }
+        }
+    }
+}
+
+void SimulatedDs2480b::takeBreak()
+{
+    const int client = ::accept4(breakListener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    pollfd request{client, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&request, 1, 1000) > 0 && ::read(client, &byte, 1) == 1 && byte == serial_break::kBreakRequest) {
+        if (const char* path = std::getenv("HA_DS2480B_SIM_TRACE"); path && *path)
+            if (FILE* trace = std::fopen(path, "a")) {
+                std::fprintf(trace, "break\n");
+                std::fclose(trace);
+            }
+        // What the host wrote before the break is taken first.
+        std::uint8_t buffer[256];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+            receive(buffer, static_cast<std::size_t>(n));
+        powerUp();
+        {
+            std::lock_guard lock(mutex_);
+            counters_.breaks += 1;
+        }
+        [[maybe_unused]] const auto n = ::write(client, &serial_break::kBreakTaken, 1);
+    }
+    ::close(client);
+}
+
 void SimulatedDs2480b::run()
 {
-    Clock::time_point lastReceived{}, lastOnWire{}, lastSent{};
     std::uint8_t buffer[256];
     while (!stop_ && !cablePulled_) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        sendDue(Clock::now());
+        pollfd fds[3] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}, {breakListener_, POLLIN, 0}};
+        timespec timeout{};
+        timespec* wait = nullptr;
+        if (const auto due = nextSend()) {
+            const auto left = std::max<std::int64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now()).count(), 0);
+            timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+            wait = &timeout;
+        }
+        if (::ppoll(fds, breakListener_ >= 0 ? 3 : 2, wait, nullptr) < 0 && errno != EINTR)
             break;
         if (stop_ || cablePulled_)
             break;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        const Clock::time_point arrival = Clock::now();
-        const int baud = terminalBaud();
-        const auto byteTime = std::chrono::microseconds(10'000'000 / baud);
-        for (ssize_t i = 0; i < n && !cablePulled_; ++i) {
-            std::int64_t busMicros = 0;
-            std::vector<std::uint8_t> answer = process(buffer[i], busMicros);
-            if (mute_)
-                answer.clear();
-            // The byte is taken when fully received, the bus works after it,
-            // and the answer leaves once the bus is done and the line is free.
-            const auto received = std::max(arrival, lastReceived) + byteTime;
-            const auto onWire = std::max(received, lastOnWire) + std::chrono::microseconds(busMicros);
-            lastReceived = received;
-            lastOnWire = onWire;
-            {
-                std::lock_guard lock(mutex_);
-                counters_.received += 1;
-                counters_.oneWireMicros += busMicros;
-                if (!answer.empty() && !garbage_.empty() && garbageSkip_-- == 0) {
-                    answer.insert(answer.begin(), garbage_.begin(), garbage_.end());
-                    garbage_.clear();
-                }
-                counters_.sent += answer.size();
-            }
-            if (answer.empty())
-                continue;
-            const auto sent = std::max(onWire, lastSent) + byteTime * static_cast<int>(answer.size());
-            lastSent = sent;
-            if (realTiming_)
-                std::this_thread::sleep_until(sent);
-            std::size_t done = 0;
-            while (done < answer.size()) {
-                const ssize_t w = ::write(master_, answer.data() + done, answer.size() - done);
-                if (w > 0)
-                    done += static_cast<std::size_t>(w);
-                else if (w < 0 && errno != EAGAIN && errno != EINTR)
-                    break;
-                else {
-                    pollfd out{master_, POLLOUT, 0};
-                    ::poll(&out, 1, 50);
-                }
-            }
+        if (breakListener_ >= 0 && (fds[2].revents & POLLIN))
+            takeBreak();
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0)
+                receive(buffer, static_cast<std::size_t>(n));
         }
     }
     if (cablePulled_)
@@ -240,6 +379,8 @@ std::vector<std::uint8_t> SimulatedDs2480b::command(std::uint8_t byte, std::int6
     }
     switch (byte & 0xE0) {
     case 0x80: {  // single bit
+        speed_ = (byte >> 2) & 3;
+        countOperation(speed_);
         const bool read = net_->busTouchBit((byte & kBitOne) != 0);
         busMicros += kSlotMicros;
         std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(0x80 | (byte & 0x1C) | (read ? 3 : 0))};
@@ -256,10 +397,13 @@ std::vector<std::uint8_t> SimulatedDs2480b::command(std::uint8_t byte, std::int6
         }
         return answer;
     }
-    case 0xA0:  // search accelerator on or off
+    case 0xA0:  // search accelerator on or off, and the speed of the data that follows
+        speed_ = (byte >> 2) & 3;
         searchAccelerator_ = (byte & 0x10) != 0;
         return {};
     case 0xC0: {  // 1-Wire reset
+        speed_ = (byte >> 2) & 3;
+        countOperation(speed_);
         const auto state = net_->busReset();
         busMicros += kResetMicros;
         {
@@ -297,6 +441,7 @@ std::vector<std::uint8_t> SimulatedDs2480b::command(std::uint8_t byte, std::int6
 
 std::vector<std::uint8_t> SimulatedDs2480b::dataByte(std::uint8_t byte, std::int64_t& busMicros)
 {
+    countOperation(speed_);
     if (searchAccelerator_)
         return {searchByte(byte, busMicros)};
     const std::uint8_t read = net_->busTouchByte(byte);

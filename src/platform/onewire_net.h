@@ -65,6 +65,9 @@ public:
     virtual std::int16_t readDefaultPort(std::int16_t& portNum, std::int16_t& portType) = 0;
     // The status bar's adapter text for adapters the port types do not name.
     virtual QString adapterText() const { return {}; }
+    // Something the user should know about the adapter that is no failure
+    // (a slow USB-serial setting); empty for none. Safe from any thread.
+    virtual QString adapterNote() const { return {}; }
 
     virtual NetOpenResult open(std::int16_t portNum, std::int16_t portType) = 0;
     // The next device of the session's search, in bus order; false at the end.

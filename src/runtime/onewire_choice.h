@@ -1,8 +1,9 @@
 #pragma once
 
 // Which 1-Wire net the program reads: the simulated demo net with --demo;
-// otherwise the serial adapter when one is set; otherwise the kernel's 1-Wire
-// masters. Without either, the kernel net's session fails with a text that
+// otherwise the adapter when one is set (a serial DS2480B adapter, or
+// owserver://host[:port] for the net of another machine); otherwise the
+// kernel's 1-Wire masters. Without either, the kernel net's session fails with a text that
 // says what is missing, which the error panel shows.
 
 #include "platform/onewire_net.h"
@@ -17,12 +18,12 @@ namespace ha {
 
 struct OneWireChoiceOptions {
     bool demo = false;
-    QString adapterPath;        // the serial adapter's device, empty for none
+    QString adapterPath;        // the serial adapter's device or an owserver:// address, empty for none
     int adapterBaud = 9600;
     QString w1Root = kDefaultW1DevicesRoot;
 };
 
-enum class OneWireKind { Demo, SerialAdapter, Kernel };
+enum class OneWireKind { Demo, SerialAdapter, Owserver, Kernel };
 
 struct OneWireChoice {
     OneWireKind kind = OneWireKind::Kernel;
@@ -32,6 +33,10 @@ struct OneWireChoice {
 
 // `now` is the simulated net's time (the demo's drifting sensors).
 OneWireChoice chooseOneWireNet(const OneWireChoiceOptions& options, std::function<std::int64_t()> now);
+
+// What --paths says of the adapter setting: "serial adapter /dev/...",
+// "owserver://host:port" or "kernel masters in <folder>".
+QString describeOneWireAdapter(const QString& adapter, const QString& w1Root);
 
 // The baud rates the DS2480B speaks: 9600, 19200, 57600 and 115200.
 bool validOneWireBaud(int baud);

@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include "support/headless_environment.h"
+#include "support/owserver_process.h"
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,7 +28,7 @@ struct ProgramRun {
 };
 
 // Runs the program without any display, on the data folder `dir`.
-ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
+ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments, int timeoutMs = 15000)
 {
     QProcess p;
     const QProcessEnvironment env = ha::testing::headlessEnvironment();
@@ -35,7 +37,7 @@ ProgramRun runHeadless(const QTemporaryDir& dir, QStringList arguments)
     arguments << QStringLiteral("--data-dir") << dir.path() << QStringLiteral("--web-port") << QStringLiteral("0");
     p.start(QStringLiteral(HA_PROGRAM_PATH), arguments);
     ProgramRun run;
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
         run.err = QStringLiteral("the program did not end in time");
@@ -82,6 +84,28 @@ TEST(HeadlessProgram, WithoutDemoNothingIsInvented)
     EXPECT_FALSE(out.contains(QStringLiteral("sensor "))) << "no invented reading\n" << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("simulated"), Qt::CaseInsensitive)) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Relay1 ("))) << "no relay without a board\n" << out.toStdString();
+}
+
+// The sensors of another machine, served by a real owserver with its fake
+// thermometers, read through --onewire-adapter owserver://...
+TEST(HeadlessProgram, ReadsTheSensorsOfAnotherMachineThroughOwserver)
+{
+    ha::test::OwserverProcess server;
+    ASSERT_TRUE(server.start({QStringLiteral("--fake=28,10"), QStringLiteral("--temperature_low=19.25"),
+                              QStringLiteral("--temperature_high=19.25")}))
+        << server.error.toStdString();
+    QTemporaryDir dir;
+    const ProgramRun run = runHeadless(dir, {QStringLiteral("--mode"), QStringLiteral("sensors"),
+                                             QStringLiteral("--onewire-adapter"), server.url(),
+                                             QStringLiteral("--quit-after"), QStringLiteral("4000")});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("sensor 28[0-9A-F]{14} \\(.*\\): 19\\.3\u00B0C"))), 0)
+        << "the identifier is written CRC first";
+    EXPECT_GE(run.out.count(QRegularExpression(QStringLiteral("sensor [0-9A-F]{14}28 \\(.*\\): 19\\.3\u00B0C"))), 1)
+        << run.out.toStdString();
+    EXPECT_GE(run.out.count(QRegularExpression(QStringLiteral("sensor [0-9A-F]{14}10 \\(.*\\): 19\\.3\u00B0C"))), 1)
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("1-wire error"))) << run.out.toStdString();
 }
 
 TEST(HeadlessProgram, ReadsTheSameSettingsAndWritesNoWindowKeys)

@@ -84,7 +84,7 @@ TEST_F(Installation, PutsEveryFileInItsPlace)
           "share/home-automation/web/tpl/notfoundhtml.html", "share/applications/home-automation.desktop",
           "share/icons/hicolor/scalable/apps/home-automation.svg", "lib/systemd/system/home-automation.service",
           "lib/udev/rules.d/70-home-automation.rules", "lib/sysusers.d/home-automation.conf",
-          "share/doc/HomeAutomation/README.md"})
+          "share/doc/home-automation/README.md", "share/man/man1/homeautomation.1"})
         EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(file)))) << file;
     QFile unit(path(QStringLiteral("lib/systemd/system/home-automation.service")));
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));

@@ -30,8 +30,9 @@ TEST(BoardStartup, OpensRelayBoardsOnlyAndShutsThemDown)
     rig.rec.calls.clear();
     rig.engine.acStopExecute();
     EXPECT_FALSE(rig.engine.isRunning());
-    EXPECT_EQ(rig.rec.calls, (Calls{"Write A9000001 0", "Write A9000002 0", "ResetPort A9000001", "Close A9000001",
-                                    "ResetPort A9000002", "Close A9000002"}));
+    // Every board off first, then the wait, then the resets and closes.
+    EXPECT_EQ(rig.rec.calls, (Calls{"Write A9000001 0", "Write A9000002 0", "Wait 500 ms", "ResetPort A9000001",
+                                    "Close A9000001", "ResetPort A9000002", "Close A9000002"}));
     EXPECT_FALSE(rig.sim.isOpen("A9000001"));
     EXPECT_FALSE(rig.sim.isOpen("A9000002"));
     EXPECT_TRUE(rig.session.devices().empty());

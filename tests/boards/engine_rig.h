@@ -127,6 +127,10 @@ struct Rig {
         QObject::connect(&engine.boardControl(), &BoardControl::balloonRequested,
                          [this](const BalloonNotice& n) { balloons.push_back(n); });
         driver.setLogger([this](const QString& line) { engine.logError(QStringLiteral(": ") + line); });
+        // The wait before closing the boards, in order among the calls.
+        session.setCloseWait([this](std::chrono::milliseconds ms) {
+            rec.calls.push_back("Wait " + std::to_string(ms.count()) + " ms");
+        });
     }
 
     void tick(std::uint32_t counter = 1) { engine.onTick(engine.currentTickSourceId(), counter); }

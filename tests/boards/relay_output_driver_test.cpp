@@ -215,11 +215,13 @@ TEST(DeviceListing, CountSerialAndDescription)
     EXPECT_EQ(text, QStringLiteral("Board two"));
     EXPECT_NE(ReadFTDeviceSerial(sim, 1, &text), FT_OK);
     EXPECT_NE(ReadFTDeviceSerial(sim, 5, &text), FT_OK);
-    // The 16-byte buffer holds a 16-character serial whole; a longer one is
-    // cut to 16, never overrun.
+    // Serials longer than FTDI's 16 characters are listed whole, and the
+    // board opens by the listed text.
     SimulatedD2xx longSerial({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, {"ABCDEFGHIJKLMNOP"}});
     EXPECT_EQ(ReadFTDeviceSerial(longSerial, 0, &text), FT_OK);
-    EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    FT_HANDLE handle = 0;
+    EXPECT_EQ(longSerial.FT_OpenEx(text.toLatin1().constData(), FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
     EXPECT_EQ(ReadFTDeviceSerial(longSerial, 1, &text), FT_OK);
     EXPECT_EQ(text, QStringLiteral("ABCDEFGHIJKLMNOP"));
 }

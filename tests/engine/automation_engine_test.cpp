@@ -78,6 +78,9 @@ protected:
 
     void SetUp() override
     {
+        // Stops close the boards without the real half second before the
+        // resets (tests/boards checks that wait).
+        boards.setCloseWait([](std::chrono::milliseconds) {});
         engine.setStartTickSource(false);
         engine.setDeviceDefinitions(lookupOf({{"HA1", relayBoard("HA1", 1, 8, "cmNormal")},
                                               {"HA2", relayBoard("HA2", 9, 12, "cmFirstFour")}}));

@@ -81,6 +81,9 @@ struct ConditionRig {
     d2xx::SimulatedD2xx sim{{{"B1"}, {"B2"}}};
     RelayOutputDriver driver{sim};
     BoardSession boards{driver};
+    // Stops close the boards without the real half second before the resets
+    // (tests/boards checks that wait).
+    bool closeWaitSkipped = (boards.setCloseWait([](std::chrono::milliseconds) {}), true);
     ManualClock clock;
     AutomationEngine engine{driver, boards, clock};
     expr::TExpressionParser parser;

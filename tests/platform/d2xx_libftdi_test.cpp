@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // No permission for the USB device: found, but not opened.
         OpenFailureCase{-4, FT_DEVICE_NOT_OPENED, "libusb_open() failed", "udev rule"},
+        OpenFailureCase{-8, FT_DEVICE_NOT_OPENED, "inappropriate permissions on device!", "udev rule"},
         // Claimed by another program or driver.
         OpenFailureCase{-5, FT_DEVICE_NOT_OPENED,
                         "unable to claim usb device. Make sure the default FTDI driver is not in use",
@@ -45,6 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LibftdiOpenFailure, SuccessAndMissingText)
 {
+    // -8 of a listing is another failure (the description), with no permission in it.
+    EXPECT_EQ(libftdiFailureText("Reading the description of FTDI device 0", -8, "get product description failed")
+                  .find("udev"),
+              std::string::npos);
     EXPECT_EQ(openStatusFromLibftdi(0), FT_OK);
     EXPECT_EQ(libftdiFailureText("Opening FTDI device X", -4, nullptr).find("unknown error"), 23u);
 }

@@ -84,7 +84,7 @@ TEST(SimulatedD2xx, InjectedFaultsCountersAndLatency)
 
 TEST(SimulatedD2xx, ListingFillsTheBufferAndTerminatesOnlyShorterTexts)
 {
-    SimulatedD2xx sim({{"SERIAL-THAT-IS-FAR-TOO-LONG", std::string(100, 'd')}, {"ABCDEFGHIJKLMNOP"}, {"A9000001"}});
+    SimulatedD2xx sim({{std::string(130, 's'), std::string(100, 'd')}, {"ABCDEFGHIJKLMNOP"}, {"A9000001"}});
     // One byte past each buffer shows whether the back-end wrote beyond it.
     char serial[kSerialBufferSize + 1];
     char description[kDescriptionBufferSize + 1];
@@ -93,7 +93,7 @@ TEST(SimulatedD2xx, ListingFillsTheBufferAndTerminatesOnlyShorterTexts)
     };
     std::memset(serial, 'x', sizeof serial);
     ASSERT_EQ(list(0, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
-    EXPECT_EQ(std::string(serial, kSerialBufferSize), "SERIAL-THAT-IS-F");
+    EXPECT_EQ(std::string(serial, kSerialBufferSize), std::string(kSerialBufferSize, 's'));
     EXPECT_EQ(serial[kSerialBufferSize], 'x');
     std::memset(description, 'x', sizeof description);
     ASSERT_EQ(list(0, description, FT_OPEN_BY_DESCRIPTION), FT_OK);
@@ -102,7 +102,7 @@ TEST(SimulatedD2xx, ListingFillsTheBufferAndTerminatesOnlyShorterTexts)
 
     std::memset(serial, 'x', sizeof serial);
     ASSERT_EQ(list(1, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
-    EXPECT_EQ(std::string(serial, kSerialBufferSize), "ABCDEFGHIJKLMNOP") << "all 16 characters";
+    EXPECT_STREQ(serial, "ABCDEFGHIJKLMNOP") << "all 16 characters, terminated";
     ASSERT_EQ(list(2, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
     EXPECT_STREQ(serial, "A9000001");
     EXPECT_EQ(list(3, serial, FT_OPEN_BY_SERIAL_NUMBER), FT_DEVICE_NOT_FOUND);

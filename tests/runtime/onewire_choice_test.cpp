@@ -2,7 +2,8 @@
 
 #include "engine/automation_engine.h"
 #include "platform/d2xx_sim.h"
-#include "platform/ds2480b_adapter.h"
+#include "platform/ds2480b_net.h"
+#include "platform/owserver_net.h"
 #include "platform/tmex_net.h"
 #include "runtime/onewire_choice.h"
 #include "runtime/sensor_station.h"
@@ -30,11 +31,35 @@ TEST(OneWireChoice, DemoThenAdapterThenKernel)
     options.demo = false;
     const OneWireChoice adapter = chooseOneWireNet(options, zero);
     EXPECT_EQ(adapter.kind, OneWireKind::SerialAdapter);
-    const auto* tmex = dynamic_cast<TmexOneWireNet*>(adapter.net.get());
-    ASSERT_NE(tmex, nullptr);
-    const auto* ds2480b = dynamic_cast<Ds2480bAdapter*>(&tmex->backend());
-    ASSERT_NE(ds2480b, nullptr);
-    EXPECT_EQ(ds2480b->devicePath(), QStringLiteral("/dev/ttyUSB0"));
+    // Read in whole transactions, not call by call.
+    const auto* net = dynamic_cast<Ds2480bNet*>(adapter.net.get());
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->adapter().devicePath(), QStringLiteral("/dev/ttyUSB0"));
+
+    // Another machine's net through owserver.
+    options.adapterPath = QStringLiteral("owserver://sensors.local:4305");
+    const OneWireChoice remote = chooseOneWireNet(options, zero);
+    EXPECT_EQ(remote.kind, OneWireKind::Owserver);
+    const auto* owserver = dynamic_cast<OwserverNet*>(remote.net.get());
+    ASSERT_NE(owserver, nullptr);
+    EXPECT_EQ(owserver->adapterText(), QStringLiteral("owserver at sensors.local:4305"));
+    EXPECT_EQ(remote.description, QStringLiteral("1-Wire: owserver at sensors.local:4305"));
+
+    // A misspelt address is no serial device: the session start says what is wrong.
+    options.adapterPath = QStringLiteral("owserver://sensors.local:99999");
+    const OneWireChoice misnamed = chooseOneWireNet(options, zero);
+    EXPECT_EQ(misnamed.kind, OneWireKind::Owserver);
+    const NetOpenResult opened = misnamed.net->open(0, 0);
+    EXPECT_LT(opened.session, 0);
+    EXPECT_EQ(opened.problem, QStringLiteral("The 1-Wire adapter owserver://sensors.local:99999 is no owserver address "
+                                             "(owserver://host or owserver://host:port)"));
+
+    EXPECT_EQ(describeOneWireAdapter(QStringLiteral("owserver://sensors.local"), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("owserver://sensors.local"));
+    EXPECT_EQ(describeOneWireAdapter(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("serial adapter /dev/ttyUSB0"));
+    EXPECT_EQ(describeOneWireAdapter(QString(), QStringLiteral("/sys/bus/w1/devices")),
+              QStringLiteral("kernel masters in /sys/bus/w1/devices"));
 
     options.adapterPath.clear();
     const OneWireChoice kernel = chooseOneWireNet(options, zero);
