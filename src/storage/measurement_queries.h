@@ -53,11 +53,14 @@ FilterResult FilterSensorsByDate(DbConnection& conn, double mindates, double max
 
 // Average, minimum and maximum per sensor of the rows of `unit` ("C" or "F")
 // strictly inside the bounds.
+// Whole hours come from the hourly summaries when they are ready, the rest
+// from the readings; the results are those of the plain statement.
 struct SensorSummary {
     QString sensor;
     double average = 0;
     double minimum = 0;
     double maximum = 0;
+    qint64 readings = 0; // from the summaries; 0 (unknown) from the plain statement
 };
 struct SummaryResult {
     bool ok = false;
@@ -89,6 +92,7 @@ struct ChartPoint {
     qint64 javascriptMs = 0; // milliseconds since 1970-01-01, the point's x value
     double dateTime = 0;     // day number
     QString unit;
+    qint64 readings = 1;     // how many readings the point stands for
 };
 struct ChartSeries {
     bool ok = false;

@@ -1,6 +1,7 @@
 #include "storage/storage_worker.h"
 
 #include "storage/db_connection.h"
+#include "storage/hourly_summaries.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"
 
@@ -28,6 +29,31 @@ void StorageWorker::connectTo(const ConnectionSettings& settings, int request)
     failed_ = result != kConnected;
     emit connectFinished(request, result, conn_->serverVersion(), conn_->lastError());
     flush();
+    if (result == kConnected)
+        startRebuild();
+}
+
+void StorageWorker::startRebuild()
+{
+    rebuild_ = std::make_unique<HourlyRebuild>([this](const QString& line) {
+        trace_->add(QStringLiteral("summaries"), line);
+        trace_->write();
+        emit maintenance(line);
+    });
+    if (rebuild_->start(*conn_))
+        postRebuildStep();
+}
+
+void StorageWorker::postRebuildStep()
+{
+    HourlyRebuild* rebuild = rebuild_.get();
+    QMetaObject::invokeMethod(this, [this, rebuild] {
+        // A newer connect or the shutdown replaced it meanwhile.
+        if (rebuild != rebuild_.get() || !conn_ || !conn_->isConnected())
+            return;
+        if (rebuild_->step(*conn_))
+            postRebuildStep();
+    }, Qt::QueuedConnection);
 }
 
 void StorageWorker::enqueue(const PendingMeasurement& measurement)
@@ -83,6 +109,7 @@ void StorageWorker::createTable()
     emit tableCreated(r.ok, r.status, r.databaseError);
     if (r.ok) {
         failed_ = false;
+        startRebuild(); // makes the summary tables beside the new table
         flush();
     }
 }
@@ -99,6 +126,7 @@ void StorageWorker::shutdown()
         emit dropped(int(queue_.size()), why);
         queue_.clear();
     }
+    rebuild_.reset();
     conn_.reset();
 }
 
