@@ -134,8 +134,8 @@ inline void expectSummariesMatchReadings(DbConnection& conn, const char* when)
 }
 
 // Random readings of a few sensors in both units over `days` days from
-// `start`, some of them on the edges of hours, recorded as the program does.
-inline std::vector<RawReading> randomReadings(std::mt19937& rng, int count, double start, double days)
+// `start`, some of them (`edges`) on the edges of hours.
+inline std::vector<RawReading> randomReadings(std::mt19937& rng, int count, double start, double days, bool edges = true)
 {
     const QStringList sensors{QStringLiteral("28FF0000000A"), QStringLiteral("28FF0000000B"),
                               QStringLiteral("10AA0000000C"), QStringLiteral("28FF0000000D")};
@@ -147,7 +147,7 @@ inline std::vector<RawReading> randomReadings(std::mt19937& rng, int count, doub
     for (int i = 0; i < count; ++i) {
         double t = when(rng);
         const int p = percent(rng);
-        if (p < 5)
+        if (edges && p < 5)
             t = std::floor(t * 24) / 24; // on the edge of an hour
         const QString unit = p % 10 == 7 ? QStringLiteral("F") : QStringLiteral("C");
         out.push_back({sensors[pick(rng)], t, tenths(rng) / 10.0, unit});

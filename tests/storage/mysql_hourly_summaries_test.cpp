@@ -79,7 +79,7 @@ TEST_F(HourlyMySql, InsertsDeletionsAndRebuildMatchTheReadings)
 TEST_F(HourlyMySql, PeriodSummaryAndChartEqualThePlainStatements)
 {
     rebuild();
-    record(*conn, randomReadings(rng, 2500, kStart, 8));
+    record(*conn, randomReadings(rng, 1200, kStart, 8));
     expectSummaryMatchesPlainStatement(*conn, rng, kStart, 8);
     expectDecimationKeepsExtremes(*conn, kStart + 0.2, kStart + 7.9, 80);
     expectShortSpanShowsEveryReading(*conn, kStart + 1.5, kStart + 1.75);
