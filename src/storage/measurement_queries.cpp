@@ -37,29 +37,48 @@ QString insertedText(DatabaseBackend backend, const QTime& at)
         + QStringLiteral(" at ") + TimeToStr(at);
 }
 
+namespace {
+
+// The insert as written, and the reading's hour when the summaries exist.
+bool insertReading(DbConnection& conn, bool withHours, const QString& id, const QString& units, double temperature,
+                   double datetimes)
+{
+    QSqlQuery* q = conn.run(Statement::Insert, {{QStringLiteral("idsensors"), id},
+                                                {QStringLiteral("datetimes"), datetimes},
+                                                {QStringLiteral("temperature"), temperature},
+                                                {QStringLiteral("unit"), units}});
+    if (!q)
+        return false;
+    q->finish();
+    return !withHours || addToHour(conn, id, units, temperature, datetimes);
+}
+
+} // namespace
+
 InsertResult InsertRecord(DbConnection& conn, const QString& id, const QString& units, double temperature,
                           double datetimes)
 {
+    return InsertRecords(conn, {{id, units, temperature, datetimes}});
+}
+
+InsertResult InsertRecords(DbConnection& conn, const std::vector<Reading>& readings)
+{
     if (!conn.isConnected())
         return {false, kNotConnectedText};
-    const SqlParams params{{QStringLiteral("idsensors"), id},
-                           {QStringLiteral("datetimes"), datetimes},
-                           {QStringLiteral("temperature"), temperature},
-                           {QStringLiteral("unit"), units}};
-    if (!hourlyTablesPresent(conn)) {
-        QSqlQuery* q = conn.run(Statement::Insert, params);
-        if (!q)
-            return {false, conn.lastError()};
-        q->finish();
-        return {true, insertedText(conn.backend(), QTime::currentTime())};
-    }
-    // The reading and its hour together, or neither.
-    if (!conn.begin())
+    const bool withHours = hourlyTablesPresent(conn);
+    // A lone reading without summaries is one statement, as it always was.
+    const bool transaction = withHours || readings.size() > 1;
+    if (transaction && !conn.begin())
         return {false, conn.lastError()};
-    QSqlQuery* q = conn.run(Statement::Insert, params);
-    if (q)
-        q->finish();
-    if (!q || !addToHour(conn, id, units, temperature, datetimes) || !conn.commit()) {
+    for (const Reading& r : readings) {
+        if (!insertReading(conn, withHours, r.id, r.unit, r.temperature, r.dayNumber)) {
+            const QString error = conn.lastError();
+            if (transaction)
+                conn.rollback();
+            return {false, error};
+        }
+    }
+    if (transaction && !conn.commit()) {
         const QString error = conn.lastError();
         conn.rollback();
         return {false, error};

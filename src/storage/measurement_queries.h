@@ -37,8 +37,20 @@ struct InsertResult {
     bool ok = false;
     QString status;
 };
+// With the hourly summaries the reading and its hour are written in one
+// transaction: both or neither.
 InsertResult InsertRecord(DbConnection& conn, const QString& id, const QString& units, double temperature,
                           double datetimes);
+
+// Readings written in one transaction, all or none (on failure the status
+// is the driver's message); the status of success is InsertRecord's.
+struct Reading {
+    QString id;
+    QString unit;
+    double temperature = 0;
+    double dayNumber = 0;
+};
+InsertResult InsertRecords(DbConnection& conn, const std::vector<Reading>& readings);
 QString insertedText(DatabaseBackend backend, const QTime& at);
 
 // The statistics filter, thinned by the length of the period: one row per

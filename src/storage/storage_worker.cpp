@@ -77,26 +77,29 @@ void StorageWorker::enqueue(const PendingMeasurement& measurement)
 
 void StorageWorker::flush()
 {
-    if (failed_ || !conn_ || !conn_->isConnected())
+    if (failed_ || !conn_ || !conn_->isConnected() || queue_.empty())
         return;
-    QStringList ids;
-    QStringList statuses;
+    // The readings handed over together go in one transaction: all or none,
+    // and one commit for the lot.
+    constexpr size_t kBatch = 1000;
     while (!queue_.empty()) {
-        const PendingMeasurement& m = queue_.front();
-        const InsertResult r = InsertRecord(*conn_, m.id, m.unit, m.temperature, m.dayNumber);
+        const size_t n = std::min(queue_.size(), kBatch);
+        const std::vector<PendingMeasurement> batch(queue_.begin(), queue_.begin() + qsizetype(n));
+        const InsertResult r = InsertRecords(*conn_, batch);
         if (!r.ok) {
             failed_ = true;
-            if (!ids.isEmpty())
-                emit inserted(ids, statuses);
-            emit insertFailed(m.id, r.status);
+            emit insertFailed(batch.front().id, r.status);
             return;
         }
-        ids << m.id;
-        statuses << r.status;
-        queue_.pop_front();
-    }
-    if (!ids.isEmpty())
+        QStringList ids;
+        QStringList statuses;
+        for (const PendingMeasurement& m : batch) {
+            ids << m.id;
+            statuses << r.status;
+        }
+        queue_.erase(queue_.begin(), queue_.begin() + qsizetype(n));
         emit inserted(ids, statuses);
+    }
 }
 
 void StorageWorker::createTable()

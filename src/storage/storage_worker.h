@@ -8,6 +8,7 @@
 // days), and that is reported.
 
 #include "storage/connection_settings.h"
+#include "storage/measurement_queries.h"
 #include "storage/sql_trace.h"
 
 #include <QObject>
@@ -22,12 +23,7 @@ namespace ha {
 class DbConnection;
 class HourlyRebuild;
 
-struct PendingMeasurement {
-    QString id;
-    QString unit;
-    double temperature = 0;
-    double dayNumber = 0;
-};
+using PendingMeasurement = Reading;
 
 class StorageWorker : public QObject {
     Q_OBJECT
