@@ -15,7 +15,8 @@
 //            decimated chart from the hourly summaries (Summary_Hourly,
 //            SummaryAndChart_Hourly) and the web answer built from them
 //            (WebChart_Hourly, with its size in bytes). Making the summaries of
-//            a table is timed once per table (Rebuild).
+//            a table is timed once per table (Rebuild), and so is the check
+//            at every connect that finds them in step (StartupCheck).
 
 #include "storage/storage.h"
 #include "web/chart_data_json.h"
@@ -383,6 +384,19 @@ void BM_Rebuild(benchmark::State& state, int millions)
     state.counters["readings"] = millions * 1e6;
 }
 
+// The check at every connect: the readings' totals against the summaries'.
+void BM_StartupCheck(benchmark::State& state, int millions)
+{
+    const BigTable& t = table(millions);
+    DbConnection conn({DatabaseBackend::Local, {}, 0, {}, {}, false, false, t.file});
+    conn.SessionConnect();
+    for (auto _ : state) {
+        HourlyRebuild check;
+        if (check.start(conn))
+            abort(); // in step: nothing to rebuild
+    }
+}
+
 void BM_MinMaxAvg_Raw(benchmark::State& state, int millions) { rawBench(state, millions, Statement::MinMaxAvg); }
 void BM_Filter30Days_Raw(benchmark::State& state, int millions) { rawBench(state, millions, filterStatementFor(30)); }
 void BM_Chart30Days_Raw(benchmark::State& state, int millions) { rawBench(state, millions, chartStatementFor(30)); }
@@ -469,6 +483,7 @@ void BM_WebChart_Plain(benchmark::State& state, int millions)
 
 BENCHMARK_CAPTURE(BM_Rebuild, 1M, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Rebuild, 5M, 5)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+HA_TABLE_BENCH(BM_StartupCheck, 3);
 HA_TABLE_BENCH(BM_MinMaxAvg_Raw, 3);
 HA_TABLE_BENCH(BM_Summary_Hourly, 10);
 HA_TABLE_BENCH(BM_Filter30Days_Raw, 3);

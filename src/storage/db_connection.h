@@ -75,8 +75,8 @@ public:
     void rollback();
 
     // Whether the database has the hourly summaries beside the measurement
-    // table (hourly_summaries.h); unknown until someone looks, and forgotten
-    // at each connect.
+    // table (hourly_summaries.h); unknown until they are found (or this is
+    // set), and forgotten at each connect.
     std::optional<bool> hourlyTables() const { return hourlyTables_; }
     void setHourlyTables(std::optional<bool> present) { hourlyTables_ = present; }
 

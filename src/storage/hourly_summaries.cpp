@@ -104,7 +104,10 @@ bool hourlyTablesPresent(DbConnection& conn)
     qint64 present = 0;
     if (!scalarInt(conn, HourlySql::HourlyPresent, &present))
         return false; // unknown: asked again next time
-    conn.setHourlyTables(present > 0);
+    // Only a yes is kept: the recording worker may make the tables while
+    // this connection is open, and a deletion must then keep them in step.
+    if (present > 0)
+        conn.setHourlyTables(true);
     return present > 0;
 }
 

@@ -36,7 +36,7 @@ struct HourSplit {
 };
 HourSplit splitHours(double mindate, double maxdate);
 
-// Whether temp_sensors_hourly exists (asked once per connection).
+// Whether temp_sensors_hourly exists (asked until the answer is yes).
 bool hourlyTablesPresent(DbConnection& conn);
 // Creates the summary tables when the measurement table exists. Returns
 // false when it does not (nothing to summarise) or on an error (`error`).

@@ -19,8 +19,8 @@ ChartAnswer ChartDataJson(std::int64_t from, std::int64_t to, const Settings& se
     if (conn.SessionConnect() != kConnected)
         return {notConnectedChartAnswer(), true};
 
-    // At most about 2000 points a sensor, whatever the span: a phone draws no more.
-    const DecimatedChart series = decimatedChart(conn, chartMinDate(from), chartMaxDate(to));
+    // A bounded number of points a sensor, whatever the span.
+    const DecimatedChart series = decimatedChart(conn, chartMinDate(from), chartMaxDate(to), kWebChartPointsPerSensor);
     if (!series.ok)
         return {series.status.toStdString(), false};
     if (series.points.empty())

@@ -141,6 +141,26 @@ TEST_F(HourlySqlite, RebuildsWhenMissingOrOutOfStep)
     EXPECT_TRUE(HourlyRebuild().start(conn));
 }
 
+// The statistics window's connection may be older than the summaries: once
+// the recording side has made them, its deletions and inserts keep them too.
+TEST_F(HourlySqlite, AConnectionOpenedBeforeTheSummariesKeepsThemInStep)
+{
+    DbConnection early(settings());
+    ASSERT_EQ(early.SessionConnect(), kConnected);
+    ASSERT_TRUE(createDatabaseAndTable(early, sqlFolder()).ok);
+    record(early, randomReadings(rng, 300, kStart, 3));
+    EXPECT_FALSE(hourlyTablesPresent(early));
+
+    auto worker = open(); // makes and fills the summaries
+    const SummaryResult all = MinMAxAVg(early, kStart - 1, kStart + 4, QStringLiteral("C"));
+    ASSERT_GE(all.rows.size(), 2u);
+    EXPECT_GT(all.rows[0].readings, 0) << "the summaries are used once they are there";
+    EXPECT_EQ(DeleteSensor(early, all.rows[0].sensor), QString());
+    EXPECT_EQ(DeleteMinMaxValue(early, all.rows[1].sensor, all.rows[1].maximum, QStringLiteral("C")), QString());
+    record(early, randomReadings(rng, 50, kStart, 3));
+    expectSummariesMatchReadings(*worker, "after the older connection's changes");
+}
+
 TEST_F(HourlySqlite, AnInsertWhoseHourFailsLeavesNeither)
 {
     auto conn = open();

@@ -116,7 +116,7 @@ TEST_F(ChartFromDatabase, SqliteSeriesNoRowsAndErrors)
                   + std::to_string(later) + ",0],[" + std::to_string(later) + ",0]]}}");
 }
 
-// Six weeks of a reading a minute: at most about 2000 points a sensor, each
+// Six weeks of a reading a minute: at most 1000 points a sensor, each
 // bucket's lowest and highest, with how many readings each stands for; the
 // coldest and the warmest reading are among them.
 TEST_F(ChartFromDatabase, LongSpansAreDecimatedFromTheHourlySummaries)
@@ -157,8 +157,8 @@ TEST_F(ChartFromDatabase, LongSpansAreDecimatedFromTheHourlySummaries)
         const auto& readings = series[id]["readings"];
         ASSERT_TRUE(readings.is_array()) << id;
         ASSERT_EQ(readings.size(), data.size());
-        EXPECT_LE(data.size(), 2000u);
-        EXPECT_GE(data.size(), 1000u);
+        EXPECT_LE(data.size(), std::size_t(kWebChartPointsPerSensor));
+        EXPECT_GE(data.size(), std::size_t(kWebChartPointsPerSensor) / 2);
         double low = 1e9, high = -1e9;
         for (const auto& p : data) {
             low = std::min(low, p[1].get<double>());
