@@ -88,7 +88,7 @@ QString generic(DatabaseBackend backend, HourlySql statement)
     case HourlySql::DeleteSensorHours: return QStringLiteral("DELETE FROM {H} WHERE {id}=:sensor");
     case HourlySql::HoursHolding:
         return QStringLiteral(
-            "SELECT hour_key FROM {H} WHERE {id}=:sensor AND unit=:unit AND minimum<=:value AND maximum>=:value");
+            "SELECT hour_key FROM {H} WHERE {id}=:sensor AND unit=:unit AND minimum<=:low AND maximum>=:high");
     case HourlySql::DeleteSensorHour:
         return QStringLiteral("DELETE FROM {H} WHERE {id}=:sensor AND unit=:unit AND hour_key=:hour");
     case HourlySql::RecomputeSensorHour:

@@ -44,7 +44,7 @@ enum class HourlySql {
     DeleteHours,       // summaries of :lohour..:hihour
     RebuildHours,      // summaries of :lohour..:hihour from the readings in [:from, :to)
     DeleteSensorHours, // every summary of :sensor
-    HoursHolding,      // hour_key of the summaries of :sensor and :unit whose range holds :value
+    HoursHolding,      // hour_key of the summaries of :sensor and :unit whose range holds a value (:low = :high)
     DeleteSensorHour,  // :sensor, :unit, :hour
     RecomputeSensorHour, // :sensor, :unit, :hour from the readings in [:from, :to) of that hour
     Summary,           // MinMAxAVg: sensor, count, sum, min, max of :unit strictly inside the bounds

@@ -185,7 +185,8 @@ bool hoursHolding(DbConnection& conn, const QString& sensor, const QString& unit
 {
     QSqlQuery* q = runHourly(conn, HourlySql::HoursHolding, {{QStringLiteral("sensor"), sensor},
                                                               {QStringLiteral("unit"), unit},
-                                                              {QStringLiteral("value"), value}});
+                                                              {QStringLiteral("low"), value},
+                                                              {QStringLiteral("high"), value}});
     if (!q)
         return false;
     while (q->next())

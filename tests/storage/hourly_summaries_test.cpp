@@ -6,6 +6,8 @@
 #include "storage_test_support.h"
 #include "support/wait_for.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -57,6 +59,34 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 };
+
+// Every back-end has every statement (SQL Server alone needs the separate
+// insert of an hour), names every parameter once (ODBC binds by position
+// and the MySQL client too), and the hour number is floor(day × 24).
+TEST(HourlyStatements, CompleteForEveryBackEndWithEachParameterOnce)
+{
+    const QRegularExpression parameter(QStringLiteral(":([a-z0-9]+)"));
+    for (const DatabaseBackend backend : {DatabaseBackend::Local, DatabaseBackend::MySQL, DatabaseBackend::MSSQL}) {
+        for (int i = 0; i <= int(HourlySql::RawBuckets); ++i) {
+            const HourlySql statement = HourlySql(i);
+            const QString text = hourlyStatement(backend, statement);
+            const bool wanted = statement != HourlySql::InsertHour || backend == DatabaseBackend::MSSQL;
+            EXPECT_EQ(!text.isEmpty(), wanted) << int(backend) << " " << i;
+            EXPECT_FALSE(text.contains(u'{')) << "a name left unreplaced: " << text.toStdString();
+            QStringList names;
+            for (auto it = parameter.globalMatch(text); it.hasNext();)
+                names << it.next().captured(1);
+            EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(hourNumber(46100.0), 46100 * 24);
+    EXPECT_EQ(hourNumber(46100.0 + 1.0 / 24 - 1e-9), 46100 * 24);
+    EXPECT_EQ(hourNumber(-0.01), -1);
+    const HourSplit split = splitHours(46100.5, 46100.75);
+    EXPECT_EQ(split.lohour, 46100 * 24 + 13);
+    EXPECT_EQ(split.hihour, 46100 * 24 + 17);
+    EXPECT_FALSE(splitHours(46100.5, 46100.5 + 1.5 / 24).hasWholeHours());
+}
 
 TEST_F(HourlySqlite, InsertsAndDeletionsKeepEveryHourInStep)
 {
