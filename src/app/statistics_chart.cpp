@@ -74,8 +74,8 @@ StatisticsChart::StatisticsChart(QWidget* parent) : QChartView(new QChart, paren
 void StatisticsChart::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
-    // A label (and grid line) every 100 pixels or so.
-    timeAxis_->setTickCount(std::clamp(int(chart()->plotArea().width() / 100) + 1, 3, 13));
+    // A label (and grid line) every 130 pixels or so: room for a date.
+    timeAxis_->setTickCount(std::clamp(int(chart()->plotArea().width() / 130) + 1, 3, 11));
 }
 
 void StatisticsChart::clearSeries()

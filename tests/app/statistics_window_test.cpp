@@ -236,7 +236,7 @@ TEST_F(StatisticsWindowTest, ChartShowsItsTimeAxis)
     QDateTimeAxis* axis = view->timeAxis();
     EXPECT_EQ(axis->titleText(), QStringLiteral("Date/Time"));
     EXPECT_TRUE(axis->isGridLineVisible());
-    EXPECT_GE(axis->tickCount(), 5) << "a label every 100 pixels or so";
+    EXPECT_GE(axis->tickCount(), 4) << "a label every 130 pixels or so";
     const QString label = axis->min().toString(axis->format());
     EXPECT_TRUE(label.contains(QStringLiteral("06:00"))) << label.toStdString();
 
