@@ -214,8 +214,12 @@ bool DbConnection::begin()
         FLastError = kNotConnectedText;
         return false;
     }
-    if (backend_ == DatabaseBackend::Local)
-        return execText(QStringLiteral("BEGIN IMMEDIATE"));
+    if (backend_ == DatabaseBackend::Local) {
+        QSqlQuery* q = runText(QStringLiteral("BEGIN IMMEDIATE"), {}); // prepared once, like a statement
+        if (q)
+            q->finish();
+        return q != nullptr;
+    }
     trace_->add(QStringLiteral("execute"), QStringLiteral("begin transaction"));
     if (db_.transaction())
         return true;
@@ -229,8 +233,12 @@ bool DbConnection::commit()
         FLastError = kNotConnectedText;
         return false;
     }
-    if (backend_ == DatabaseBackend::Local)
-        return execText(QStringLiteral("COMMIT"));
+    if (backend_ == DatabaseBackend::Local) {
+        QSqlQuery* q = runText(QStringLiteral("COMMIT"), {});
+        if (q)
+            q->finish();
+        return q != nullptr;
+    }
     trace_->add(QStringLiteral("execute"), QStringLiteral("commit"));
     if (db_.commit())
         return true;

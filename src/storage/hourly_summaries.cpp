@@ -28,17 +28,32 @@ bool names(const QString& text, const QString& name)
     return false;
 }
 
-// The statement texts, made once: they are asked for with every reading.
-const QString& cachedStatement(DatabaseBackend backend, HourlySql statement)
+// A statement's text and the parameter names it holds, made once: they are
+// asked for with every reading.
+struct Prepared {
+    QString text;
+    QStringList names;
+};
+
+const Prepared& cachedStatement(DatabaseBackend backend, HourlySql statement)
 {
     constexpr int kStatements = int(HourlySql::RawBuckets) + 1;
-    using Texts = std::array<QString, kStatements>;
+    using Texts = std::array<Prepared, kStatements>;
     static const std::array<Texts, 3> texts = [] {
+        static const char* const kNames[] = {"idsensors", "unit", "unit2", "unit3", "hour", "t1", "t2", "t3", "d1",
+                                             "d2", "version", "ready", "lohour", "hihour", "from", "to", "sensor",
+                                             "low", "high", "mindate", "maxdate", "loedge", "hiedge", "lostart",
+                                             "hiend", "origin", "scale"};
         std::array<Texts, 3> all;
         const DatabaseBackend backends[] = {DatabaseBackend::MySQL, DatabaseBackend::MSSQL, DatabaseBackend::Local};
         for (int b = 0; b < 3; ++b)
-            for (int s = 0; s < kStatements; ++s)
-                all[size_t(b)][size_t(s)] = hourlyStatement(backends[b], HourlySql(s));
+            for (int s = 0; s < kStatements; ++s) {
+                Prepared& p = all[size_t(b)][size_t(s)];
+                p.text = hourlyStatement(backends[b], HourlySql(s));
+                for (const char* name : kNames)
+                    if (names(p.text, QLatin1String(name)))
+                        p.names << QLatin1String(name);
+            }
         return all;
     }();
     const int b = backend == DatabaseBackend::MySQL ? 0 : backend == DatabaseBackend::MSSQL ? 1 : 2;
@@ -69,16 +84,17 @@ SqlParams HourSplit::params(double mindate, double maxdate) const
 
 QSqlQuery* runHourly(DbConnection& conn, HourlySql statement, const SqlParams& params)
 {
-    const QString& text = cachedStatement(conn.backend(), statement);
-    if (text.isEmpty()) {
+    const Prepared& prepared = cachedStatement(conn.backend(), statement);
+    if (prepared.text.isEmpty()) {
         conn.fail(QStringLiteral("prepare"), QStringLiteral("No such statement for %1").arg(protocolName(conn.backend())));
         return nullptr;
     }
     SqlParams used;
+    used.reserve(params.size());
     for (const auto& p : params)
-        if (names(text, p.first))
+        if (prepared.names.contains(p.first))
             used.push_back(p);
-    return conn.runText(text, used);
+    return conn.runText(prepared.text, used);
 }
 
 namespace {
