@@ -260,8 +260,10 @@ bool totalsAgree(const HourlyTotals& raw, const HourlyTotals& summaries)
         return false;
     if (raw.readings == 0)
         return true;
-    // Sums taken in another order differ in the last bits; a changed reading
-    // differs by at least a thousandth.
+    // Sums taken in another order differ in the last bits, which must not
+    // look like a change: a billionth a reading is allowed. Readings added or
+    // removed always show in the count or the times; a changed value shows
+    // unless it is smaller than that allowance.
     const double allowance = 1e-9 * double(raw.readings) + 1e-9;
     return raw.firstTime == summaries.firstTime && raw.lastTime == summaries.lastTime
         && std::fabs(raw.sum - summaries.sum) <= allowance;
