@@ -3,14 +3,18 @@
 //   DrawReplace   rows in memory → series plan and points → the chart, each
 //                 series filled by one replace() (how the window draws)
 //   DrawAppend    the same, each point appended on its own (for comparison)
-//   FilterAndDraw the window's "Draw chart" on a real SQLite file: the
-//                 thinned filter on the query thread, the points, the chart,
-//                 and one paint of the chart view
+//   Filter        the plain minute-thinned filter statement (as before)
+//   DecimatedChart the chart's points from the hourly summaries
+//   FilterAndDraw the window's "Draw chart" on a real SQLite file with its
+//                 hourly summaries: the decimated series on the query thread,
+//                 the points, the chart, and one paint of the chart view
 //
 // Goal: under 2 s for FilterAndDraw.
 
 #include "gui/statistics/statistics_window.h"
 #include "storage/day_number.h"
+#include "storage/chart_decimation.h"
+#include "storage/hourly_summaries.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"
 
@@ -118,6 +122,12 @@ struct Fixture {
         for (const MeasurementRow& r : memoryRows())
             InsertRecord(conn, r.sensor, r.unit, r.temperature, r.dateTime);
         ok = conn.database().commit();
+        // The hourly summaries, as the recording side makes them at connect.
+        HourlyRebuild rebuild;
+        if (rebuild.start(conn))
+            while (rebuild.step(conn)) {
+            }
+        ok = ok && hourlySummariesReady(conn);
     }
 };
 Fixture& fixture()
@@ -142,6 +152,24 @@ void BM_Filter(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What "Draw chart" reads now: at most about 2000 points a sensor, from the
+// hourly summaries.
+void BM_DecimatedChart(benchmark::State& state)
+{
+    if (!fixture().ok) {
+        state.SkipWithError("no SQLite database");
+        return;
+    }
+    DbConnection conn(fixture().db);
+    conn.SessionConnect();
+    const double from = startDay(), to = startDay() + 29;
+    size_t points = 0;
+    for (auto _ : state)
+        points = decimatedChart(conn, from, to).points.size();
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_DecimatedChart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FilterAndDraw(benchmark::State& state)
 {

@@ -67,6 +67,8 @@ void HeadlessRunner::watchStorage(MeasurementStorage& storage)
 {
     connect(&storage, &MeasurementStorage::statusChanged, this,
             [this](const QString& text) { print(QStringLiteral("database: ") + text); });
+    connect(&storage, &MeasurementStorage::maintenance, this,
+            [this](const QString& text) { print(QStringLiteral("database: ") + text); });
     connect(&storage, &MeasurementStorage::recorded, this, [this](const QString& id, const QString& status) {
         print(QStringLiteral("stored %1: %2").arg(id, status));
     });

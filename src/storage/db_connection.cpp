@@ -99,6 +99,7 @@ int DbConnection::SessionConnect()
 {
     FLastError.clear();
     version_.clear();
+    hourlyTables_.reset();
     drop();
     backend_ = settings_.backend;
     trace_->addSecret(settings_.password);
@@ -199,12 +200,66 @@ bool DbConnection::execText(const QString& text, QString* error)
     }
     trace_->add(QStringLiteral("execute"), text);
     QSqlQuery q(db_);
-    if (q.exec(text))
+    if (q.exec(rewrite_ ? rewrite_(text) : text))
         return true;
     fail(QStringLiteral("execute"), messageOf(q.lastError()));
     if (error)
         *error = FLastError;
     return false;
+}
+
+bool DbConnection::begin()
+{
+    if (!isConnected()) {
+        FLastError = kNotConnectedText;
+        return false;
+    }
+    if (backend_ == DatabaseBackend::Local) {
+        QSqlQuery* q = runText(QStringLiteral("BEGIN IMMEDIATE"), {}); // prepared once, like a statement
+        if (q)
+            q->finish();
+        return q != nullptr;
+    }
+    trace_->add(QStringLiteral("execute"), QStringLiteral("begin transaction"));
+    if (db_.transaction())
+        return true;
+    fail(QStringLiteral("begin transaction"), messageOf(db_.lastError()));
+    return false;
+}
+
+bool DbConnection::commit()
+{
+    if (!isConnected()) {
+        FLastError = kNotConnectedText;
+        return false;
+    }
+    if (backend_ == DatabaseBackend::Local) {
+        QSqlQuery* q = runText(QStringLiteral("COMMIT"), {});
+        if (q)
+            q->finish();
+        return q != nullptr;
+    }
+    trace_->add(QStringLiteral("execute"), QStringLiteral("commit"));
+    if (db_.commit())
+        return true;
+    fail(QStringLiteral("commit"), messageOf(db_.lastError()));
+    return false;
+}
+
+void DbConnection::rollback()
+{
+    if (!isConnected())
+        return;
+    // Statements still open would keep SQLite's transaction from ending.
+    for (auto& [text, q] : prepared_)
+        q.finish();
+    if (backend_ == DatabaseBackend::Local) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        db_.rollback();
+    }
+    trace_->add(QStringLiteral("execute"), QStringLiteral("rollback"));
 }
 
 QSqlQuery* DbConnection::run(Statement statement, const SqlParams& params)
@@ -227,7 +282,7 @@ QSqlQuery* DbConnection::runText(const QString& text, const SqlParams& params)
     if (it == prepared_.end()) {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        if (!q.prepare(text)) {
+        if (!q.prepare(rewrite_ ? rewrite_(text) : text)) {
             fail(QStringLiteral("prepare ") + text, messageOf(q.lastError()));
             return nullptr;
         }

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,23 @@ public:
     // Runs a statement text of our own (schema scripts, session set-up).
     bool execText(const QString& text, QString* error = nullptr);
 
+    // One transaction: SQLite takes the write lock at once (so two writers
+    // wait for each other instead of failing half-way); the servers use the
+    // driver's own. Each returns false with lastError() set.
+    bool begin();
+    bool commit();
+    void rollback();
+
+    // Whether the database has the hourly summaries beside the measurement
+    // table (hourly_summaries.h); unknown until they are found (or this is
+    // set), and forgotten at each connect.
+    std::optional<bool> hourlyTables() const { return hourlyTables_; }
+    void setHourlyTables(std::optional<bool> present) { hourlyTables_ = present; }
+
+    // For tests: every statement text passes through `rewrite` before it is
+    // prepared (to run one server's statements on a stand-in driver).
+    void setStatementRewriter(std::function<QString(const QString&)> rewrite) { rewrite_ = std::move(rewrite); }
+
     SqlTrace* trace() const { return trace_.get(); }
     QSqlDatabase database() const { return db_; }
     const QString& name() const { return name_; }
@@ -85,6 +104,8 @@ private:
     QString FLastError;
     QString version_;
     std::map<QString, QSqlQuery> prepared_; // by statement text
+    std::optional<bool> hourlyTables_;
+    std::function<QString(const QString&)> rewrite_;
 };
 
 } // namespace ha

@@ -2,10 +2,12 @@
 
 #include "config/date_time_text.h"
 #include "storage/day_number.h"
+#include "storage/hourly_summaries.h"
 
 #include <QSqlRecord>
 
 #include <cmath>
+#include <functional>
 
 namespace ha {
 
@@ -35,18 +37,52 @@ QString insertedText(DatabaseBackend backend, const QTime& at)
         + QStringLiteral(" at ") + TimeToStr(at);
 }
 
-InsertResult InsertRecord(DbConnection& conn, const QString& id, const QString& units, double temperature,
-                          double datetimes)
+namespace {
+
+// The insert as written, and the reading's hour when the summaries exist.
+bool insertReading(DbConnection& conn, bool withHours, const QString& id, const QString& units, double temperature,
+                   double datetimes)
 {
-    if (!conn.isConnected())
-        return {false, kNotConnectedText};
     QSqlQuery* q = conn.run(Statement::Insert, {{QStringLiteral("idsensors"), id},
                                                 {QStringLiteral("datetimes"), datetimes},
                                                 {QStringLiteral("temperature"), temperature},
                                                 {QStringLiteral("unit"), units}});
     if (!q)
-        return {false, conn.lastError()};
+        return false;
     q->finish();
+    return !withHours || addToHour(conn, id, units, temperature, datetimes);
+}
+
+} // namespace
+
+InsertResult InsertRecord(DbConnection& conn, const QString& id, const QString& units, double temperature,
+                          double datetimes)
+{
+    return InsertRecords(conn, {{id, units, temperature, datetimes}});
+}
+
+InsertResult InsertRecords(DbConnection& conn, const std::vector<Reading>& readings)
+{
+    if (!conn.isConnected())
+        return {false, kNotConnectedText};
+    const bool withHours = hourlyTablesPresent(conn);
+    // A lone reading without summaries is one statement, as it always was.
+    const bool transaction = withHours || readings.size() > 1;
+    if (transaction && !conn.begin())
+        return {false, conn.lastError()};
+    for (const Reading& r : readings) {
+        if (!insertReading(conn, withHours, r.id, r.unit, r.temperature, r.dayNumber)) {
+            const QString error = conn.lastError();
+            if (transaction)
+                conn.rollback();
+            return {false, error};
+        }
+    }
+    if (transaction && !conn.commit()) {
+        const QString error = conn.lastError();
+        conn.rollback();
+        return {false, error};
+    }
     return {true, insertedText(conn.backend(), QTime::currentTime())};
 }
 
@@ -71,11 +107,45 @@ FilterResult FilterSensorsByDate(DbConnection& conn, double mindates, double max
     return result;
 }
 
+namespace {
+
+// The summary from the hourly summaries and the partial hours; unset when
+// the period holds no whole hour (the plain statement is as quick then).
+std::optional<SummaryResult> summaryFromHours(DbConnection& conn, double mindates, double maxdates,
+                                              const QString& unit)
+{
+    const HourSplit split = splitHours(mindates, maxdates);
+    if (!split.hasWholeHours() || !hourlySummariesReady(conn))
+        return std::nullopt;
+    SqlParams params = split.params(mindates, maxdates);
+    for (const char* name : {"unit", "unit2", "unit3"})
+        params.emplace_back(QLatin1String(name), unit);
+    SummaryResult result;
+    QSqlQuery* q = runHourly(conn, HourlySql::Summary, params);
+    if (!q) {
+        result.status = conn.lastError();
+        return result;
+    }
+    while (q->next()) {
+        const qint64 n = q->value(1).toLongLong();
+        result.rows.push_back({q->value(0).toString(), n > 0 ? q->value(2).toDouble() / double(n) : 0.0,
+                               q->value(3).toDouble(), q->value(4).toDouble(), n});
+    }
+    q->finish();
+    result.ok = true;
+    result.status = QString::number(result.rows.size());
+    return result;
+}
+
+} // namespace
+
 SummaryResult MinMAxAVg(DbConnection& conn, double mindates, double maxdates, const QString& unit)
 {
     SummaryResult result;
     if (!conn.isConnected())
         return result;
+    if (std::optional<SummaryResult> fromHours = summaryFromHours(conn, mindates, maxdates, unit))
+        return *std::move(fromHours);
     SqlParams params = bounds(mindates, maxdates);
     params.emplace_back(QStringLiteral("unit"), unit);
     QSqlQuery* q = conn.run(Statement::MinMaxAvg, params);
@@ -116,28 +186,59 @@ DateRange MinMaxDate(DbConnection& conn)
     return result;
 }
 
-QString DeleteSensor(DbConnection& conn, const QString& sensor)
+namespace {
+
+// Runs `work` in a transaction when the hourly summaries exist (the deletion
+// and the hours it touches change together), else on its own.
+QString deleting(DbConnection& conn, const std::function<bool(bool withHours)>& work)
 {
     if (!conn.isConnected())
         return {};
-    QSqlQuery* q = conn.run(Statement::DeleteSensor, {{QStringLiteral("sensor"), sensor}});
-    if (!q)
+    const bool withHours = hourlyTablesPresent(conn);
+    if (!withHours)
+        return work(false) ? QString() : conn.lastError();
+    if (!conn.begin())
         return conn.lastError();
-    q->finish();
+    if (!work(true) || !conn.commit()) {
+        const QString error = conn.lastError();
+        conn.rollback();
+        return error;
+    }
     return {};
+}
+
+} // namespace
+
+QString DeleteSensor(DbConnection& conn, const QString& sensor)
+{
+    return deleting(conn, [&](bool withHours) {
+        QSqlQuery* q = conn.run(Statement::DeleteSensor, {{QStringLiteral("sensor"), sensor}});
+        if (!q)
+            return false;
+        q->finish();
+        if (!withHours)
+            return true;
+        q = runHourly(conn, HourlySql::DeleteSensorHours, {{QStringLiteral("sensor"), sensor}});
+        if (q)
+            q->finish();
+        return q != nullptr;
+    });
 }
 
 QString DeleteMinMaxValue(DbConnection& conn, const QString& sensor, double value, const QString& unit)
 {
-    if (!conn.isConnected())
-        return {};
-    QSqlQuery* q = conn.run(Statement::DeleteMinMaxValue, {{QStringLiteral("value"), value},
-                                                           {QStringLiteral("sensor"), sensor},
-                                                           {QStringLiteral("unit"), unit}});
-    if (!q)
-        return conn.lastError();
-    q->finish();
-    return {};
+    return deleting(conn, [&](bool withHours) {
+        std::vector<qint64> hours;
+        if (withHours && !hoursHolding(conn, sensor, unit, value, &hours))
+            return false;
+        QSqlQuery* q = conn.run(Statement::DeleteMinMaxValue, {{QStringLiteral("value"), value},
+                                                               {QStringLiteral("sensor"), sensor},
+                                                               {QStringLiteral("unit"), unit}});
+        if (!q)
+            return false;
+        q->finish();
+        return !withHours || recomputeHours(conn, sensor, unit, hours);
+    });
 }
 
 ChartSeries chartSeries(DbConnection& conn, double mindate, double maxdate)

@@ -37,8 +37,20 @@ struct InsertResult {
     bool ok = false;
     QString status;
 };
+// With the hourly summaries the reading and its hour are written in one
+// transaction: both or neither.
 InsertResult InsertRecord(DbConnection& conn, const QString& id, const QString& units, double temperature,
                           double datetimes);
+
+// Readings written in one transaction, all or none (on failure the status
+// is the driver's message); the status of success is InsertRecord's.
+struct Reading {
+    QString id;
+    QString unit;
+    double temperature = 0;
+    double dayNumber = 0;
+};
+InsertResult InsertRecords(DbConnection& conn, const std::vector<Reading>& readings);
 QString insertedText(DatabaseBackend backend, const QTime& at);
 
 // The statistics filter, thinned by the length of the period: one row per
@@ -53,11 +65,14 @@ FilterResult FilterSensorsByDate(DbConnection& conn, double mindates, double max
 
 // Average, minimum and maximum per sensor of the rows of `unit` ("C" or "F")
 // strictly inside the bounds.
+// Whole hours come from the hourly summaries when they are ready, the rest
+// from the readings; the results are those of the plain statement.
 struct SensorSummary {
     QString sensor;
     double average = 0;
     double minimum = 0;
     double maximum = 0;
+    qint64 readings = 0; // from the summaries; 0 (unknown) from the plain statement
 };
 struct SummaryResult {
     bool ok = false;
@@ -89,6 +104,7 @@ struct ChartPoint {
     qint64 javascriptMs = 0; // milliseconds since 1970-01-01, the point's x value
     double dateTime = 0;     // day number
     QString unit;
+    qint64 readings = 1;     // how many readings the point stands for
 };
 struct ChartSeries {
     bool ok = false;

@@ -27,6 +27,7 @@ MeasurementStorage::MeasurementStorage(StoragePaths paths, std::function<Connect
             emit recorded(ids[i], statuses.value(i));
     });
     connect(worker_, &StorageWorker::insertFailed, this, &MeasurementStorage::onInsertFailed);
+    connect(worker_, &StorageWorker::maintenance, this, &MeasurementStorage::maintenance);
     connect(worker_, &StorageWorker::dropped, this, [this](int count, const QString& why) {
         pending_ -= count;
         if (!dropLogged_)

@@ -103,6 +103,8 @@ signals:
     // The outcome of one accepted reading: "Inserted temperature measurement to: ..." or the error.
     void recorded(const QString& id, const QString& status);
     void tableCreated(bool ok);
+    // Progress of the hourly summaries' check and rebuild (also in the SQL trace).
+    void maintenance(const QString& text);
 
 private:
     enum class Reason { Test, Startup, Reconnect, FirstUse };

@@ -1,6 +1,7 @@
 #include "storage/storage_worker.h"
 
 #include "storage/db_connection.h"
+#include "storage/hourly_summaries.h"
 #include "storage/measurement_queries.h"
 #include "storage/schema.h"
 
@@ -28,6 +29,31 @@ void StorageWorker::connectTo(const ConnectionSettings& settings, int request)
     failed_ = result != kConnected;
     emit connectFinished(request, result, conn_->serverVersion(), conn_->lastError());
     flush();
+    if (result == kConnected)
+        startRebuild();
+}
+
+void StorageWorker::startRebuild()
+{
+    rebuild_ = std::make_unique<HourlyRebuild>([this](const QString& line) {
+        trace_->add(QStringLiteral("summaries"), line);
+        trace_->write();
+        emit maintenance(line);
+    });
+    if (rebuild_->start(*conn_))
+        postRebuildStep();
+}
+
+void StorageWorker::postRebuildStep()
+{
+    HourlyRebuild* rebuild = rebuild_.get();
+    QMetaObject::invokeMethod(this, [this, rebuild] {
+        // A newer connect or the shutdown replaced it meanwhile.
+        if (rebuild != rebuild_.get() || !conn_ || !conn_->isConnected())
+            return;
+        if (rebuild_->step(*conn_))
+            postRebuildStep();
+    }, Qt::QueuedConnection);
 }
 
 void StorageWorker::enqueue(const PendingMeasurement& measurement)
@@ -51,26 +77,29 @@ void StorageWorker::enqueue(const PendingMeasurement& measurement)
 
 void StorageWorker::flush()
 {
-    if (failed_ || !conn_ || !conn_->isConnected())
+    if (failed_ || !conn_ || !conn_->isConnected() || queue_.empty())
         return;
-    QStringList ids;
-    QStringList statuses;
+    // The readings handed over together go in one transaction: all or none,
+    // and one commit for the lot.
+    constexpr size_t kBatch = 1000;
     while (!queue_.empty()) {
-        const PendingMeasurement& m = queue_.front();
-        const InsertResult r = InsertRecord(*conn_, m.id, m.unit, m.temperature, m.dayNumber);
+        const size_t n = std::min(queue_.size(), kBatch);
+        const std::vector<PendingMeasurement> batch(queue_.begin(), queue_.begin() + qsizetype(n));
+        const InsertResult r = InsertRecords(*conn_, batch);
         if (!r.ok) {
             failed_ = true;
-            if (!ids.isEmpty())
-                emit inserted(ids, statuses);
-            emit insertFailed(m.id, r.status);
+            emit insertFailed(batch.front().id, r.status);
             return;
         }
-        ids << m.id;
-        statuses << r.status;
-        queue_.pop_front();
-    }
-    if (!ids.isEmpty())
+        QStringList ids;
+        QStringList statuses;
+        for (const PendingMeasurement& m : batch) {
+            ids << m.id;
+            statuses << r.status;
+        }
+        queue_.erase(queue_.begin(), queue_.begin() + qsizetype(n));
         emit inserted(ids, statuses);
+    }
 }
 
 void StorageWorker::createTable()
@@ -83,6 +112,7 @@ void StorageWorker::createTable()
     emit tableCreated(r.ok, r.status, r.databaseError);
     if (r.ok) {
         failed_ = false;
+        startRebuild(); // makes the summary tables beside the new table
         flush();
     }
 }
@@ -99,6 +129,7 @@ void StorageWorker::shutdown()
         emit dropped(int(queue_.size()), why);
         queue_.clear();
     }
+    rebuild_.reset();
     conn_.reset();
 }
 

@@ -8,6 +8,7 @@
 // days), and that is reported.
 
 #include "storage/connection_settings.h"
+#include "storage/measurement_queries.h"
 #include "storage/sql_trace.h"
 
 #include <QObject>
@@ -20,13 +21,9 @@
 namespace ha {
 
 class DbConnection;
+class HourlyRebuild;
 
-struct PendingMeasurement {
-    QString id;
-    QString unit;
-    double temperature = 0;
-    double dayNumber = 0;
-};
+using PendingMeasurement = Reading;
 
 class StorageWorker : public QObject {
     Q_OBJECT
@@ -51,9 +48,15 @@ signals:
     void insertFailed(const QString& id, const QString& error);
     void dropped(int count, const QString& why);
     void tableCreated(bool ok, const QString& status, const QString& databaseError);
+    // Progress of the hourly summaries' check and rebuild after a connect.
+    void maintenance(const QString& text);
 
 private:
     void flush();
+    // Checks the hourly summaries and, when they must be rebuilt, does it a
+    // stretch at a time, readings being written in between.
+    void startRebuild();
+    void postRebuildStep();
 
     std::shared_ptr<SqlTrace> trace_;
     QString sqlFolder_;
@@ -62,6 +65,7 @@ private:
     std::deque<PendingMeasurement> queue_;
     bool failed_ = false; // the last insert failed: wait for a new connection
     bool flushPosted_ = false; // readings handed over together are written in one go
+    std::unique_ptr<HourlyRebuild> rebuild_;
 };
 
 } // namespace ha

@@ -1,6 +1,6 @@
 #include "web/chart_data_json.h"
 
-#include "storage/measurement_queries.h"
+#include "storage/chart_decimation.h"
 #include "web/chart_json.h"
 #include "web/web_answers.h"
 
@@ -19,7 +19,8 @@ ChartAnswer ChartDataJson(std::int64_t from, std::int64_t to, const Settings& se
     if (conn.SessionConnect() != kConnected)
         return {notConnectedChartAnswer(), true};
 
-    const ChartSeries series = chartSeries(conn, chartMinDate(from), chartMaxDate(to));
+    // A bounded number of points a sensor, whatever the span.
+    const DecimatedChart series = decimatedChart(conn, chartMinDate(from), chartMaxDate(to), kWebChartPointsPerSensor);
     if (!series.ok)
         return {series.status.toStdString(), false};
     if (series.points.empty())
@@ -27,7 +28,7 @@ ChartAnswer ChartDataJson(std::int64_t from, std::int64_t to, const Settings& se
     std::vector<ChartRow> rows;
     rows.reserve(series.points.size());
     for (const ChartPoint& p : series.points)
-        rows.push_back({p.sensor, p.temperature, p.javascriptMs, p.unit});
+        rows.push_back({p.sensor, p.temperature, p.javascriptMs, p.unit, p.readings});
     return {chartSeriesJson(series.sensors, rows, settings.tempUnit, settings.decimalCount(), label), true};
 }
 

@@ -15,6 +15,10 @@
 
 namespace ha::web {
 
+// Points a sensor at most in the chart answer: ten sensors stay a few hundred
+// kilobytes, which a phone fetches and draws at once.
+inline constexpr int kWebChartPointsPerSensor = 1000;
+
 // `localDatabase` is the SQLite file of the local back-end; a chart request
 // never creates it. `label` gives a sensor's name for its series.
 ChartAnswer ChartDataJson(std::int64_t from, std::int64_t to, const Settings& settings, const QString& localDatabase,

@@ -55,6 +55,8 @@ std::string chartSeriesJson(const QStringList& sensors, const std::vector<ChartR
     // One pass over the rows, each point to its sensor's series, in row order.
     std::vector<nlohmann::ordered_json> series(static_cast<std::size_t>(sensors.size()),
                                                nlohmann::ordered_json::array());
+    std::vector<std::vector<std::int64_t>> readings(static_cast<std::size_t>(sensors.size()));
+    std::vector<bool> grouped(static_cast<std::size_t>(sensors.size()), false);
     QHash<QString, std::size_t> index;
     for (qsizetype i = sensors.size() - 1; i >= 0; --i)
         index.insert(sensors[i], static_cast<std::size_t>(i)); // the first of repeated ids wins
@@ -70,6 +72,9 @@ std::string chartSeriesJson(const QStringList& sensors, const std::vector<ChartR
         else
             point.push_back(v);
         series[*it].push_back(std::move(point));
+        readings[*it].push_back(row.readings);
+        if (row.readings > 1)
+            grouped[*it] = true;
     }
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (qsizetype i = 0; i < sensors.size(); ++i) {
@@ -80,6 +85,8 @@ std::string chartSeriesJson(const QStringList& sensors, const std::vector<ChartR
         nlohmann::ordered_json entry = nlohmann::ordered_json::object();
         entry["label"] = (name.isEmpty() ? id : name).toStdString();
         entry["data"] = std::move(series[static_cast<std::size_t>(i)]);
+        if (grouped[static_cast<std::size_t>(i)])
+            entry["readings"] = std::move(readings[static_cast<std::size_t>(i)]);
         doc[id.toStdString()] = std::move(entry);
     }
     return escapeMarkupInJson(doc.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace));

@@ -27,6 +27,7 @@ struct ChartRow {
     double temperature = 0;
     std::int64_t javascriptMs = 0;
     QString unit; // "C" or "F"
+    std::int64_t readings = 1; // how many readings the point stands for (a bucket's lowest or highest)
 };
 
 // A stored value as the chart shows it in the current unit: converted when
@@ -37,6 +38,8 @@ double chartValue(double value, const QString& rowUnit, TempUnitSetting shown, i
 // {"<id>":{"label":"<name>","data":[[ms,value],...]},...} in the order of
 // `sensors`, compact, non-ASCII as \u escapes, "<>&" escaped; whole values
 // written as integers. `label` gives a sensor's name (the id when unknown).
+// A series with points that stand for more than one reading also has
+// "readings":[n,...], one count per point of "data".
 std::string chartSeriesJson(const QStringList& sensors, const std::vector<ChartRow>& rows, TempUnitSetting shown,
                             int decimalCount, const std::function<QString(const QString& id)>& label);
 

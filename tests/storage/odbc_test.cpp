@@ -2,6 +2,7 @@
 // manager: FreeTDS against closed and listening ports (not connected, and what
 // a hostile login could do to the connection string), and the SQLite ODBC
 // driver for the plumbing and the bound parameters.
+#include "hourly_checks.h"
 #include "storage_test_support.h"
 
 #include <QElapsedTimer>
@@ -177,6 +178,72 @@ TEST_F(OdbcPlumbing, BoundParametersTravelBothWays)
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toDouble(), 46095.5) << "A's Celsius 21.5 is left";
     EXPECT_EQ(q->value(1).toDouble(), 46095.25);
+}
+
+// The hourly summaries with the SQL Server statements on the stand-in driver:
+// the tables are made by hand (its CREATE is SQL Server's own), everything
+// else runs as the program sends it, less the database prefix.
+class OdbcHourly : public OdbcPlumbing {
+protected:
+    void SetUp() override
+    {
+        OdbcPlumbing::SetUp();
+        // The stand-in's file need not survive a power cut.
+        ASSERT_TRUE(conn->execText(QStringLiteral("PRAGMA synchronous=OFF")));
+        ASSERT_TRUE(conn->execText(QStringLiteral(
+            "CREATE TABLE temp_sensors_hourly (id_sensors VARCHAR(20) NOT NULL, unit VARCHAR(5) NOT NULL, "
+            "hour_key BIGINT NOT NULL, readings BIGINT NOT NULL, total DOUBLE NOT NULL, minimum DOUBLE NOT NULL, "
+            "maximum DOUBLE NOT NULL, first_time DOUBLE NOT NULL, last_time DOUBLE NOT NULL, "
+            "PRIMARY KEY (hour_key, id_sensors, unit))")));
+        ASSERT_TRUE(conn->execText(
+            QStringLiteral("CREATE TABLE temp_sensors_hourly_state (layout_version INT NOT NULL, ready INT NOT NULL)")));
+        conn->setStatementRewriter([](const QString& text) {
+            if (text.contains(QStringLiteral("OBJECT_ID(")))
+                return QStringLiteral("SELECT 1"); // the tables are there
+            QString local = text;
+            local.replace(QStringLiteral("[cvhomeautomation].[dbo]."), QString());
+            local.replace(QStringLiteral("cvhomeautomation.dbo."), QString());
+            return local;
+        });
+    }
+
+    void rebuild()
+    {
+        HourlyRebuild r;
+        if (r.start(*conn))
+            while (r.step(*conn)) {
+            }
+        EXPECT_TRUE(r.error().isEmpty()) << r.error().toStdString();
+        ASSERT_TRUE(hourlySummariesReady(*conn));
+    }
+
+    std::mt19937 rng{1433};
+};
+
+TEST_F(OdbcHourly, InsertsDeletionsAndRebuildMatchTheReadings)
+{
+    constexpr double start = 46100.0;
+    // Readings of an older version first: the rebuild picks them up.
+    insert("OLD", start + 0.5, 20.5, "C");
+    insert("OLD", start + 0.52, 22.5, "C");
+    EXPECT_TRUE(hourlyTablesPresent(*conn));
+    rebuild();
+    testing::expectSummariesMatchReadings(*conn, "after the rebuild");
+
+    // This driver hands numbers back as text of 15 digits: no readings on
+    // the very edge of an hour, which could come back in the next one.
+    testing::record(*conn, testing::randomReadings(rng, 800, start, 5, false));
+    testing::expectSummariesMatchReadings(*conn, "after inserts (UPDATE, then INSERT for a new hour)");
+
+    const SummaryResult all = MinMAxAVg(*conn, start - 1, start + 6, QStringLiteral("C"));
+    ASSERT_GE(all.rows.size(), 3u);
+    EXPECT_EQ(DeleteMinMaxValue(*conn, all.rows[0].sensor, all.rows[0].minimum, QStringLiteral("C")), QString());
+    EXPECT_EQ(DeleteSensor(*conn, all.rows[2].sensor), QString());
+    testing::expectSummariesMatchReadings(*conn, "after deletions");
+
+    testing::expectSummaryMatchesPlainStatement(*conn, rng, start, 5);
+    testing::expectDecimationKeepsExtremes(*conn, start + 0.1, start + 4.9, 60);
+    testing::expectShortSpanShowsEveryReading(*conn, start + 2, start + 2.2);
 }
 
 } // namespace

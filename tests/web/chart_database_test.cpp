@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 using namespace ha;
 using namespace ha::web;
 using namespace ha::web::testing;
@@ -112,6 +114,59 @@ TEST_F(ChartFromDatabase, SqliteSeriesNoRowsAndErrors)
     EXPECT_EQ(get(chartTarget(later, later), admin()).body,
               R"({"Database":{"label": "No results returned for selected period","data": [[)"
                   + std::to_string(later) + ",0],[" + std::to_string(later) + ",0]]}}");
+}
+
+// Six weeks of a reading a minute: at most 1000 points a sensor, each
+// bucket's lowest and highest, with how many readings each stands for; the
+// coldest and the warmest reading are among them.
+TEST_F(ChartFromDatabase, LongSpansAreDecimatedFromTheHourlySummaries)
+{
+    const QString file = dir_.filePath(QStringLiteral("cvhomeautomation.s3db"));
+    constexpr int kMinutes = 42 * 1440;
+    {
+        DbConnection conn(ConnectionSettings::fromSettings(*settings_, file));
+        ASSERT_EQ(conn.SessionConnect(), kConnected) << conn.lastError().toStdString();
+        QString error;
+        ASSERT_TRUE(ensureLocalTable(conn, ha::testing::sqlFolder(), &error)) << error.toStdString();
+        conn.setHourlyTables(false); // written as an older version did; the rebuild adds the summaries
+        ASSERT_TRUE(conn.begin());
+        for (int i = 0; i < kMinutes; ++i)
+            for (const char* id : {"28AA", "28BB"}) {
+                double value = std::round(200 + 50 * std::sin(i / 700.0)) / 10;
+                if (i == 31337 && id[2] == 'A')
+                    value = -12.5; // one cold spike
+                ASSERT_TRUE(conn.run(Statement::Insert, {{QStringLiteral("idsensors"), QString::fromLatin1(id)},
+                                                         {QStringLiteral("datetimes"), dayNumber(kDay + i * 60)},
+                                                         {QStringLiteral("temperature"), value},
+                                                         {QStringLiteral("unit"), QStringLiteral("C")}}));
+            }
+        ASSERT_TRUE(conn.commit());
+        HourlyRebuild rebuild;
+        ASSERT_TRUE(rebuild.start(conn));
+        while (rebuild.step(conn)) {
+        }
+        ASSERT_TRUE(hourlySummariesReady(conn));
+    }
+    serveChart(file);
+    const HttpReply reply = get(chartTarget(kDay, kDay + 41 * 86400), admin());
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_LT(reply.body.size(), 300u * 1024) << "small enough for a phone";
+    const auto series = nlohmann::json::parse(reply.body);
+    for (const char* id : {"28AA", "28BB"}) {
+        const auto& data = series[id]["data"];
+        const auto& readings = series[id]["readings"];
+        ASSERT_TRUE(readings.is_array()) << id;
+        ASSERT_EQ(readings.size(), data.size());
+        EXPECT_LE(data.size(), std::size_t(kWebChartPointsPerSensor));
+        EXPECT_GE(data.size(), std::size_t(kWebChartPointsPerSensor) / 2);
+        double low = 1e9, high = -1e9;
+        for (const auto& p : data) {
+            low = std::min(low, p[1].get<double>());
+            high = std::max(high, p[1].get<double>());
+        }
+        EXPECT_EQ(high, 25);
+        EXPECT_EQ(low, id[2] == 'A' ? -12.5 : 15);
+    }
 }
 
 TEST_F(ChartFromDatabase, MissingOrBrokenSqliteFile)

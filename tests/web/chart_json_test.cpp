@@ -65,3 +65,19 @@ TEST(ChartSeries, CompactObjectPerSensorInOrder)
                     R"("28B":{"label":"28B","data":[[1700000001000,0]]}})");
     EXPECT_EQ(nlohmann::json::parse(json)["28A"]["label"].get<std::string>(), "Küche <1>");
 }
+
+// Points that stand for a bucket of readings carry the counts beside the
+// data; a series of single readings keeps the plain form.
+TEST(ChartSeries, BucketsSayHowManyReadingsEachPointStandsFor)
+{
+    const std::vector<ChartRow> rows{
+        {QStringLiteral("28A"), 19.5, 1700000000000, QStringLiteral("C"), 60},
+        {QStringLiteral("28B"), 20.0, 1700000001000, QStringLiteral("C"), 1},
+        {QStringLiteral("28A"), 23.25, 1700003000000, QStringLiteral("C"), 60},
+        {QStringLiteral("28A"), 21.0, 1700003600000, QStringLiteral("C"), 1},
+    };
+    const std::string json = chartSeriesJson({QStringLiteral("28A"), QStringLiteral("28B")}, rows,
+                                             TempUnitSetting::Celsius, 2, {});
+    EXPECT_EQ(json, R"({"28A":{"label":"28A","data":[[1700000000000,19.5],[1700003000000,23.25],[1700003600000,21]],)"
+                    R"("readings":[60,60,1]},"28B":{"label":"28B","data":[[1700000001000,20]]}})");
+}

@@ -56,7 +56,8 @@ TEST(WebChartBrowser, FilterOpensTheChartDrawnFromTheServersSeries)
     const PageResult page = CreateNewHtmlPage(scene, {web + QStringLiteral("/tpl"), web});
     ASSERT_TRUE(page.generated) << page.error.toStdString();
 
-    // A day of readings every ten minutes, for whatever period is asked.
+    // A day of readings every ten minutes, for whatever period is asked; over
+    // more than two days each point stands for an hour's 60 readings.
     std::atomic<std::int64_t> askedFrom{0}, askedTo{0};
     WebEnvironment env;
     auto settings = std::make_shared<Settings>();
@@ -64,13 +65,18 @@ TEST(WebChartBrowser, FilterOpensTheChartDrawnFromTheServersSeries)
     settings->webPass = QStringLiteral("ChartPass1");
     env.settings = [settings] { return std::shared_ptr<const Settings>(settings); };
     env.chart = [&](std::int64_t from, std::int64_t to, const Settings& s) {
-        askedFrom = from;
-        askedTo = to;
+        const bool month = to - from > 2 * 86400;
+        if (!month) {
+            askedFrom = from;
+            askedTo = to;
+        }
         std::vector<ChartRow> rows;
-        for (int i = 0; i < 144; ++i) {
-            const std::int64_t ms = (from + i * 600) * 1000;
-            rows.push_back({QStringLiteral("28AA000000000001"), 20.0 + (i % 24) * 0.1, ms, QStringLiteral("C")});
-            rows.push_back({QStringLiteral("10BB000000000002"), 55.0 + (i % 12) * 0.5, ms, QStringLiteral("C")});
+        const int step = month ? 1800 : 600;
+        const std::int64_t readings = month ? 60 : 1;
+        for (int i = 0; i < (month ? 1440 : 144); ++i) {
+            const std::int64_t ms = (from + i * step) * 1000;
+            rows.push_back({QStringLiteral("28AA000000000001"), 20.0 + (i % 24) * 0.1, ms, QStringLiteral("C"), readings});
+            rows.push_back({QStringLiteral("10BB000000000002"), 55.0 + (i % 12) * 0.5, ms, QStringLiteral("C"), readings});
         }
         const QStringList ids{QStringLiteral("28AA000000000001"), QStringLiteral("10BB000000000002")};
         return ChartAnswer{chartSeriesJson(ids, rows, s.tempUnit, 0, [](const QString& id) {

@@ -24,22 +24,49 @@
     n.classList.toggle('error', !!error);
   }
 
-  // {"id": {"label": "...", "data": [[ms, value], ...]}, ...} as rows of one
-  // time axis, a column per sensor (gaps where a sensor has no reading).
+  // {"id": {"label": "...", "data": [[ms, value], ...], "readings": [n, ...]}, ...}
+  // as rows of one time axis, a column per sensor (gaps where a sensor has no
+  // reading). Over a long period a point is the lowest or highest of a bucket
+  // of readings, and "readings" says how many: kept per row and column.
   function toRows(series) {
     var ids = Object.keys(series);
     var byTime = new Map();
+    var countsByTime = new Map();
+    var points = 0, readings = 0, most = 1;
     ids.forEach(function (id, column) {
-      (series[id].data || []).forEach(function (point) {
+      var counts = series[id].readings || [];
+      (series[id].data || []).forEach(function (point, i) {
         var t = Number(point[0]);
-        if (!byTime.has(t)) byTime.set(t, new Array(ids.length).fill(null));
+        if (!byTime.has(t)) {
+          byTime.set(t, new Array(ids.length).fill(null));
+          countsByTime.set(t, new Array(ids.length).fill(1));
+        }
+        var n = Number(counts[i] || 1);
         byTime.get(t)[column] = Number(point[1]);
+        countsByTime.get(t)[column] = n;
+        points += 1;
+        readings += n;
+        most = Math.max(most, n);
       });
     });
     var times = Array.from(byTime.keys()).sort(function (a, b) { return a - b; });
     return {
       labels: ['Time'].concat(ids.map(function (id) { return series[id].label || id; })),
-      rows: times.map(function (t) { return [new Date(t)].concat(byTime.get(t)); })
+      rows: times.map(function (t) { return [new Date(t)].concat(byTime.get(t)); }),
+      counts: times.map(function (t) { return countsByTime.get(t); }),
+      points: points,
+      most: most
+    };
+  }
+
+  function plural(n, word) { return n.toLocaleString('en-US') + ' ' + word + (n === 1 ? '' : 's'); }
+
+  // The legend's value of a point, with the readings it stands for.
+  function valueText(counts) {
+    return function (y, opts, seriesName, g, row, col) {
+      var text = String(Math.round(y * 1000) / 1000); // the values carry at most three decimals
+      var n = counts[row] && col > 0 ? counts[row][col - 1] : 1;
+      return n > 1 ? text + ' (low or high of ' + plural(n, 'reading') + ')' : text;
     };
   }
 
@@ -66,7 +93,11 @@
           note('No results returned for selected period', false);
           return;
         }
-        note(table.rows.length + ' readings of ' + (table.labels.length - 1) + ' sensor(s)', false);
+        var sensors = table.labels.length - 1;
+        note(table.most > 1
+          ? plural(table.points, 'point') + ' of ' + sensors + ' sensor(s): each the lowest or highest of up to ' +
+            plural(table.most, 'reading')
+          : plural(table.points, 'reading') + ' of ' + sensors + ' sensor(s)', false);
         if (graph) graph.destroy();
         graph = new Dygraph($('chart'), table.rows, {
           labels: table.labels,
@@ -77,7 +108,8 @@
           ylabel: 'Temperature',
           strokeWidth: 1.5,
           drawPoints: table.rows.length < 200,
-          showRangeSelector: table.rows.length > 50
+          showRangeSelector: table.rows.length > 50,
+          axes: { y: { valueFormatter: valueText(table.counts) } }
         });
       })
       .catch(function (e) { note(String(e.message || e), true); });

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -52,13 +53,14 @@ StatisticsChart::StatisticsChart(QWidget* parent) : QChartView(new QChart, paren
     setRubberBand(QChartView::RectangleRubberBand); // drag to zoom into a part
     chart()->legend()->setAlignment(Qt::AlignBottom);
 
+    // The date above the time in each label: upright and narrow.
     timeAxis_ = new QDateTimeAxis(chart());
-    timeAxis_->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    timeAxis_->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral("'<br>'HH:mm"));
     timeAxis_->setTitleText(statistics::bottomAxisTitle());
     QFont bottomFont(QStringLiteral("Arial"), 8);
     bottomFont.setBold(true);
     timeAxis_->setTitleFont(bottomFont);
-    timeAxis_->setLabelsAngle(-45);
+    timeAxis_->setGridLineVisible(true);
     chart()->addAxis(timeAxis_, Qt::AlignBottom);
 
     valueAxis_ = new QValueAxis(chart());
@@ -67,6 +69,13 @@ StatisticsChart::StatisticsChart(QWidget* parent) : QChartView(new QChart, paren
     valueAxis_->setTitleFont(leftFont);
     valueAxis_->setLinePenColor(Qt::lightGray); // the left wall, silver
     chart()->addAxis(valueAxis_, Qt::AlignLeft);
+}
+
+void StatisticsChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    // A label (and grid line) every 130 pixels or so: room for a date.
+    timeAxis_->setTickCount(std::clamp(int(chart()->plotArea().width() / 130) + 1, 3, 11));
 }
 
 void StatisticsChart::clearSeries()
@@ -159,6 +168,10 @@ void StatisticsChart::fitAxes()
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
     const double margin = std::max(0.5, (maxY - minY) * 0.05);
     valueAxis_->setRange(minY - margin, maxY + margin);
+    // Once its series were replaced, this Qt leaves the time axis out of the
+    // layout (no labels, title or grid) until the axis is shown anew.
+    timeAxis_->setVisible(false);
+    timeAxis_->setVisible(true);
 }
 
 void StatisticsChart::zoomIn()

@@ -61,6 +61,9 @@ public:
     // The chart on one page of `printer`.
     void print(QPrinter& printer);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void attachLegendMarkers();
     void fitAxes();

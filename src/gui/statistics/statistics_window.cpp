@@ -2,6 +2,7 @@
 
 #include "gui/statistics/sensor_colors_dialog.h"
 #include "statistics/chart_series.h"
+#include "storage/chart_decimation.h"
 #include "storage/measurement_queries.h"
 
 #include <QAction>
@@ -454,9 +455,11 @@ void StatisticsWindow::acdrawExecute()
         return;
     }
     busyCursor(true);
-    queries_.run<FilterResult>(
-        connection(), [p](DbConnection& c) { return FilterSensorsByDate(c, p.from(), p.to()); },
-        [this, p](FilterResult result) {
+    // At most about 2000 points a sensor: every reading of a short period,
+    // the lowest and highest of each part of a long one.
+    queries_.run<DecimatedChart>(
+        connection(), [p](DbConnection& c) { return decimatedChart(c, p.from(), p.to()); },
+        [this, p](DecimatedChart result) {
             setStatus(0, QStringLiteral("Drawing chart(s)... "));
             const Settings& s = context_.settings->current();
             const std::vector<SeriesPlan> plan = planSeries(rows(), s.sensorColors);
@@ -465,7 +468,11 @@ void StatisticsWindow::acdrawExecute()
             look.legendBottom = s.legendBottom;
             look.points = cbpoint_->isChecked();
             look.values = cbvalues_->isChecked();
-            chart_->draw(plan, seriesPoints(result.rows, plan, unit(), decimals()), p.title(), unit(), look);
+            std::vector<MeasurementRow> readings;
+            readings.reserve(result.points.size());
+            for (const ChartPoint& point : result.points)
+                readings.push_back({point.sensor, point.temperature, point.dateTime, point.unit});
+            chart_->draw(plan, seriesPoints(readings, plan, unit(), decimals()), p.title(), unit(), look);
             chart_->zoomReset();
             setStatus(0, QStringLiteral("Filtered records: ") + result.status);
             busyCursor(false);

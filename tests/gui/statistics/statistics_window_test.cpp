@@ -220,6 +220,47 @@ TEST_F(StatisticsWindowTest, DrawMakesOneSeriesPerCheckedRowWithConvertedPoints)
     EXPECT_EQ(window_->chart()->lineSeries()[0]->count(), 3); // 6:00 is on the bound: drawn, not summarised
 }
 
+// The time axis is drawn: date and time labels under the plot, its title,
+// and a vertical grid line for each label.
+TEST_F(StatisticsWindowTest, ChartShowsItsTimeAxis)
+{
+    // As the user sees it: the window is up before the chart is drawn.
+    window_->resize(1200, 800);
+    window_->show();
+    QCoreApplication::processEvents();
+    window_->setPeriod({kDay, QTime(6, 0), kDay, QTime(23, 0)}); // showing reset it
+    runAndWait([&] { window_->btnfilterClick(); });
+    runAndWait([&] { window_->acdrawExecute(); });
+    QCoreApplication::processEvents();
+    StatisticsChart* view = window_->chart();
+    QDateTimeAxis* axis = view->timeAxis();
+    EXPECT_EQ(axis->titleText(), QStringLiteral("Date/Time"));
+    EXPECT_TRUE(axis->isGridLineVisible());
+    EXPECT_GE(axis->tickCount(), 4) << "a label every 130 pixels or so";
+    const QString label = axis->min().toString(axis->format());
+    EXPECT_TRUE(label.contains(QStringLiteral("06:00"))) << label.toStdString();
+
+    // Painted: text below the plot area, and grid lines across it.
+    const QImage image = view->grab().toImage();
+    const QRectF plot = view->chart()->plotArea();
+    auto darkPixels = [&](const QRect& r) {
+        int n = 0;
+        for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+            for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(darkPixels(QRect(int(plot.left()), int(plot.bottom()) + 4, int(plot.width()), 30)), 200)
+        << "date and time labels under the plot";
+    int gridColumns = 0;
+    const int y = int(plot.top() + 5);
+    for (int x = int(plot.left()) + 3; x < int(plot.right()) - 3; ++x) {
+        const QRgb c = image.pixel(x, y);
+        gridColumns += qGray(c) < 245 && qGray(c) > 150 && qAbs(qRed(c) - qBlue(c)) < 10;
+    }
+    EXPECT_GE(gridColumns, 3) << "vertical grid lines";
+}
+
 TEST_F(StatisticsWindowTest, LegendMarkerClickHidesAndShowsItsSeries)
 {
     settings_.update([](Settings& s) { s.drawChart = true; });

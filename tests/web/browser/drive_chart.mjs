@@ -27,6 +27,24 @@ runInBrowser(chromium, outDir, async (browser) => {
   const external = await page.eval(`performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith(location.origin)).join(' ')`);
   check(external === '', 'nothing is loaded from elsewhere' + (external ? ': ' + external : ''));
   await page.screenshot(outDir, 'chart-desktop.png');
+
+  // A month: each point is the lowest or highest of a bucket of readings,
+  // and the page says how many.
+  await page.goto(baseUrl);
+  await page.waitFor(`document.getElementById('filter') !== null`, 'the page again');
+  await page.goto(baseUrl + 'chart.html#from=1772323200&to=1774915200');
+  const monthNote = await page.waitFor(`document.querySelectorAll('#chart canvas').length
+      && /lowest or highest/.test(document.getElementById('chartnote').textContent)
+      ? document.getElementById('chartnote').textContent : ''`, 'the month drawn');
+  check(/up to 60 readings/.test(monthNote), 'the chart says how many readings a point stands for: ' + monthNote);
+  const box = JSON.parse(await page.eval(`document.getElementById('chart').scrollIntoView();
+      JSON.stringify(document.querySelector('#chart canvas').getBoundingClientRect())`));
+  for (const dx of [0, 7]) // the mouse over the middle of the chart
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: Math.round(box.x + box.width / 2 + dx), y: Math.round(box.y + box.height / 2) });
+  const pointLegend = await page.waitFor(`/[0-9]/.test(document.getElementById('chartlabels').textContent)
+      ? document.getElementById('chartlabels').textContent : ''`, 'the legend of one point');
+  check(/of 60 readings/.test(pointLegend), 'a point shows the readings it stands for: ' + pointLegend);
+  await page.screenshot(outDir, 'chart-month.png');
   await page.resize(PHONE);
   await page.goto(baseUrl + 'chart.html#from=1772323200&to=1772409600');
   await page.waitFor(`document.querySelectorAll('#chart canvas').length > 0`, 'the chart at phone width');
